@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace klw {
+
+// Where the scheduler's files lie on Linux. The environment is passed in so the rules can be
+// tested; ProcessEnvironment() reads the real one.
+struct Environment {
+    std::string home;           // $HOME, or the home directory of the user's account
+    std::string xdgConfigHome;  // $XDG_CONFIG_HOME as set, possibly empty
+    std::string xdgDataHome;    // $XDG_DATA_HOME as set, possibly empty
+};
+
+Environment ProcessEnvironment();
+
+// The "Windows directory": $XDG_CONFIG_HOME/klockwarden, by default ~/.config/klockwarden. It
+// holds the settings file and the system profile WIN.INI. An unset, empty or relative
+// $XDG_CONFIG_HOME counts as unset, as the base directory rules of the desktop say.
+std::filesystem::path WindowsDirectory(const Environment& environment);
+
+// $XDG_DATA_HOME/klockwarden, by default ~/.local/share/klockwarden: the list file and the run
+// log when the program's own directory is not writable.
+std::filesystem::path DataDirectory(const Environment& environment);
+
+// $XDG_CONFIG_HOME/autostart, by default ~/.config/autostart: the desktop's autostart entries.
+std::filesystem::path AutostartDirectory(const Environment& environment);
+
+// The full path of the running program file (/proc/self/exe); empty when it cannot be read.
+std::string ModuleFilePath();
+
+// A program file's path in three parts: the directory with its closing separator, the base name
+// cut to at most 8 characters, as the original platform's module names were, and the extension
+// with its dot (empty on Linux, where programs have none). Both "/" and "\" separate
+// directories; the extension starts at the last "." of the file name.
+struct ModuleName {
+    std::string directory;
+    std::string baseName;
+    std::string extension;
+};
+
+ModuleName SplitModulePath(std::string_view path);
+
+// The base name of a program word of a start line: directory and extension removed, at most 8
+// characters. "c:\tools\klockwrd.exe" and "/usr/bin/klockwrd" both give "klockwrd".
+std::string DosBaseName(std::string_view path);
+
+// The names of the program's three files, from the running program's path.
+struct ProgramFileNames {
+    std::filesystem::path listFile;  // KLOCKWRD.DAT
+    std::string settingsFileName;    // KLOCKWRD.INI, without directory: it lies in the Windows
+                                     // directory
+    std::filesystem::path logFile;   // KLOCKWRD.LOG
+};
+
+// The list file and the run log lie in the program's own directory, named from its base name in
+// upper case; when that directory is not writable they lie in DataDirectory() instead.
+ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& environment,
+                              bool moduleDirectoryWritable);
+
+// Whether the process may create files in the directory.
+bool DirectoryWritable(const std::filesystem::path& directory);
+
+}  // namespace klw

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace klw {
+
+// The whole content of a file, or nothing when it cannot be read (missing, a directory, no
+// permission).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
+// Replaces the file's content by writing a temporary file beside it and renaming it over the
+// old one, so a failed write (full disk, a crash) leaves the old file whole. Missing directories
+// of the path are created. A symbolic link is followed: its target is replaced, the link stays.
+// The old file's permission bits are kept. Returns false when the file could not be written.
+bool WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace klw

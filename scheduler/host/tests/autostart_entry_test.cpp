@@ -1,0 +1,50 @@
+#include "autostart_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "file_write.h"
+#include "temp_dir.h"
+
+namespace klw {
+namespace {
+
+TEST(AutostartEntry, QuotesExecArguments) {
+    struct {
+        const char* path;
+        const char* argument;
+    } const cases[] = {
+        {"/usr/bin/klockwrd", "/usr/bin/klockwrd"},
+        {"/home/ute/mein Ordner/klockwrd", "\"/home/ute/mein Ordner/klockwrd\""},
+        {"/a$b/k\"l`w\\d", "\"/a\\$b/k\\\"l\\`w\\\\d\""},
+        {"/100%/klockwrd", "/100%%/klockwrd"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteExecArgument(c.path), c.argument) << c.path;
+    }
+}
+
+TEST(AutostartEntry, WritesAndRemovesTheEntry) {
+    TempDir dir;
+    const auto entry = AutostartEntryPath(dir.path() / "autostart", "/opt/x/klockwrd");
+    EXPECT_EQ(entry, dir.path() / "autostart" / "klockwrd.desktop");
+
+    ASSERT_TRUE(WriteAutostartEntry(entry, "/opt/my dir/klockwrd"));
+    // The Exec value is a string value, so the quoted argument's backslashes double again.
+    EXPECT_EQ(ReadWholeFile(entry),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Klockwarden\n"
+              "Comment=Zeitplaner mit Uhr im Symbol\n"
+              "Exec=\"/opt/my dir/klockwrd\"\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    ASSERT_TRUE(WriteAutostartEntry(entry, "/opt/a\\b/klockwrd"));
+    EXPECT_NE(ReadWholeFile(entry)->find("Exec=\"/opt/a\\\\\\\\b/klockwrd\"\n"), std::string::npos);
+
+    EXPECT_TRUE(RemoveAutostartEntry(entry));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(RemoveAutostartEntry(entry));  // already gone
+}
+
+}  // namespace
+}  // namespace klw
