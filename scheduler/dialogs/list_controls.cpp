@@ -1,0 +1,98 @@
+#include "list_controls.h"
+
+#include <QSignalBlocker>
+
+namespace klw {
+
+namespace {
+
+bool SortsBefore(const QString& a, const QString& b) {
+    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QListWidget::itemSelectionChanged, this,
+            [this] { emit Notified(Notify::SelChange); });
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this] { emit Notified(Notify::DoubleClick); });
+}
+
+int ListBox::AddString(const QString& text) {
+    int index = 0;
+    while (index < count() && !SortsBefore(text, item(index)->text())) {
+        ++index;
+    }
+    const QSignalBlocker quiet(this);
+    insertItem(index, text);
+    return index;
+}
+
+void ListBox::DeleteString(int index) {
+    if (index < 0 || index >= count()) {
+        return;
+    }
+    const QSignalBlocker quiet(this);
+    delete takeItem(index);
+}
+
+int ListBox::FindExact(const QString& text) const {
+    for (int index = 0; index < count(); ++index) {
+        if (item(index)->text() == text) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void ListBox::SetSelIndex(int index) {
+    const QSignalBlocker quiet(this);
+    if (index < 0 || index >= count()) {
+        clearSelection();
+        setCurrentRow(-1);
+        return;
+    }
+    setCurrentRow(index);
+    item(index)->setSelected(true);
+}
+
+int ListBox::SelIndex() const {
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.front());
+}
+
+QString ListBox::SelString() const {
+    const int index = SelIndex();
+    return index < 0 ? QString() : item(index)->text();
+}
+
+QStringList ListBox::Lines() const {
+    QStringList lines;
+    for (int index = 0; index < count(); ++index) {
+        lines << item(index)->text();
+    }
+    return lines;
+}
+
+IndexComboBox::IndexComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this] { emit Notified(Notify::SelChange); });
+}
+
+void IndexComboBox::AddLines(const QStringList& lines) {
+    const QSignalBlocker quiet(this);
+    addItems(lines);
+    setCurrentIndex(-1);
+}
+
+void IndexComboBox::SetSelIndex(int index) {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+}  // namespace klw

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QStringList>
+#include <cstdint>
+
+#include "notification.h"
+
+namespace klw {
+
+// The sorted list box: lines kept in alphabetical order (without regard to case, then by case),
+// addressed by text or index. Changes made through these calls send no notification; the
+// user's selection changes (SelChange) and double clicks (DoubleClick) send Notified.
+class ListBox : public QListWidget {
+    Q_OBJECT
+  public:
+    explicit ListBox(QWidget* parent = nullptr);
+
+    int AddString(const QString& text);  // returns the index where the line went
+    void DeleteString(int index);
+    int FindExact(const QString& text) const;  // -1 when no line has exactly that text
+    void SetSelIndex(int index);               // -1 clears the selection
+    int SelIndex() const;                      // -1 when none is selected
+    QString SelString() const;                 // empty when none is selected
+    QStringList Lines() const;
+
+  signals:
+    void Notified(klw::Notify code);
+};
+
+// The drop-down list whose value is the 0-based index of its selected line (-1 none). Loading
+// only remembers the index, because a dialog adds the lines while it opens and then selects the
+// remembered index. Selecting by the program sends no notification; the user's choice sends
+// Notified(SelChange).
+class IndexComboBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit IndexComboBox(QWidget* parent = nullptr);
+
+    void Remember(std::int16_t index) { remembered_ = index; }
+    std::int16_t Remembered() const { return remembered_; }
+    void AddLines(const QStringList& lines);
+    void SelectRemembered() { SetSelIndex(remembered_); }
+    void SetSelIndex(int index);  // out of range selects nothing
+    std::int16_t SelIndex() const { return static_cast<std::int16_t>(currentIndex()); }
+
+  signals:
+    void Notified(klw::Notify code);
+
+  private:
+    std::int16_t remembered_ = -1;
+};
+
+}  // namespace klw

@@ -1,0 +1,541 @@
+#include "template_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "qt_text.h"
+
+namespace klw {
+
+namespace {
+
+// The template fonts are names of the original system; Helv is its sans serif.
+QFont TemplateFont(const DialogTemplate& dialog) {
+    QFont font(dialog.fontName == "Helv"
+                   ? QStringLiteral("Helvetica")
+                   : QString::fromUtf8(dialog.fontName.data(),
+                                       static_cast<qsizetype>(dialog.fontName.size())));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(dialog.pointSize);
+    return font;
+}
+
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// a * b / c rounded to the nearest whole number, as dialog units are converted.
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    return static_cast<int>(product >= 0 ? (product + c / 2) / c : (product - c / 2) / c);
+}
+
+std::string Capped(std::string text, int capacity) {
+    if (capacity >= 0 && text.size() > static_cast<std::size_t>(capacity)) {
+        text.resize(static_cast<std::size_t>(capacity));
+    }
+    return text;
+}
+
+// A group box as the templates mean it: a frame whose top line runs through the middle of its
+// title, so controls placed just below the title stay clear of the line.
+class GroupFrame : public QWidget {
+  public:
+    GroupFrame(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int top = metrics.height() / 2;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(0, top, width() - 1, height() - top - 1);
+        if (title_.isEmpty()) {
+            return;
+        }
+        const int indent = metrics.averageCharWidth();
+        const QRect titleArea(indent, 0, metrics.horizontalAdvance(title_) + indent,
+                              metrics.height());
+        painter.fillRect(titleArea, palette().color(QPalette::Window));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::WindowText));
+        painter.drawText(titleArea, Qt::AlignCenter, title_);
+    }
+
+  private:
+    QString title_;
+};
+
+}  // namespace
+
+QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height) {
+    const QFontMetrics metrics(font);
+    const int average = (metrics.horizontalAdvance(QStringLiteral(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                             26 +
+                         1) /
+                        2;
+    const int lineHeight = metrics.height();
+    return {MulDiv(x, average, 4), MulDiv(y, lineHeight, 8), MulDiv(width, average, 4),
+            MulDiv(height, lineHeight, 8)};
+}
+
+void CenterWindow(QWidget& window) {
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.x() + (area.width() - outer.width()) / 2,
+                area.y() + (area.height() - outer.height()) / 2);
+}
+
+bool ContinueAfterCreationFailure(MessageBoxService& boxes, int errorCode) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Error code = %d. Continue?", errorCode);
+    return boxes.Show(text, "Application Error", mb::kYesNo | mb::kIconStop) == mb::kIdYes;
+}
+
+// One control bound to one field of the value record.
+struct detail::FieldBinding {
+    int id = kNoControlId;
+    virtual ~FieldBinding() = default;
+    virtual void Load() = 0;
+    virtual void Store() = 0;
+    virtual bool Check(TemplateDialog&) { return true; }
+    virtual bool Changed() const = 0;
+};
+
+namespace {
+
+class TextBinding : public detail::FieldBinding {
+  public:
+    TextBinding(QWidget* control, std::string& field, int capacity)
+        : control_(control), field_(field), capacity_(capacity) {}
+    void Load() override {
+        noted_ = Capped(field_, capacity_);
+        const QString text = QStringFromCp1252(noted_);
+        if (auto* edit = qobject_cast<QLineEdit*>(control_)) {
+            edit->setMaxLength(std::max(1, capacity_));
+            edit->setText(text);
+        } else if (auto* label = qobject_cast<QLabel*>(control_)) {
+            label->setText(text);
+        }
+    }
+    void Store() override { field_ = Current(); }
+    bool Changed() const override { return Current() != noted_; }
+
+  protected:
+    std::string Current() const {
+        if (auto* edit = qobject_cast<QLineEdit*>(control_)) {
+            return Capped(Cp1252FromQString(edit->text()), capacity_);
+        }
+        if (auto* label = qobject_cast<QLabel*>(control_)) {
+            return Capped(Cp1252FromQString(label->text()), capacity_);
+        }
+        return {};
+    }
+    QWidget* control_;
+    std::string& field_;
+    int capacity_;
+    std::string noted_;
+};
+
+class NumberBinding : public TextBinding {
+  public:
+    NumberBinding(NumberEdit* control, std::string& field, int capacity)
+        : TextBinding(control, field, capacity), number_(control) {}
+    bool Check(TemplateDialog& dialog) override { return number_->Check(dialog.Boxes()); }
+
+  private:
+    NumberEdit* number_;
+};
+
+class CheckBinding : public detail::FieldBinding {
+  public:
+    CheckBinding(QAbstractButton* control, QButtonGroup* group, std::int16_t& field)
+        : control_(control), group_(group), field_(field) {}
+    void Load() override {
+        // A radio group could not show all its buttons clear otherwise.
+        if (group_ != nullptr) {
+            group_->setExclusive(false);
+        }
+        control_->setChecked(field_ != 0);
+        if (group_ != nullptr) {
+            group_->setExclusive(true);
+        }
+        noted_ = control_->isChecked();
+    }
+    void Store() override { field_ = control_->isChecked() ? 1 : 0; }
+    bool Changed() const override { return control_->isChecked() != noted_; }
+
+  private:
+    QAbstractButton* control_;
+    QButtonGroup* group_;
+    std::int16_t& field_;
+    bool noted_ = false;
+};
+
+class SpinBinding : public detail::FieldBinding {
+  public:
+    SpinBinding(SpinControl* control, SpinRange& field) : control_(control), field_(field) {}
+    void Load() override {
+        control_->Load(field_);
+        noted_ = control_->Position();
+    }
+    void Store() override { field_ = control_->Store(); }
+    bool Changed() const override { return control_->Position() != noted_; }
+
+  private:
+    SpinControl* control_;
+    SpinRange& field_;
+    std::int16_t noted_ = 0;
+};
+
+class IndexBinding : public detail::FieldBinding {
+  public:
+    IndexBinding(IndexComboBox* control, std::int16_t& field) : control_(control), field_(field) {}
+    void Load() override {
+        control_->Remember(field_);
+        if (control_->count() > 0) {
+            control_->SelectRemembered();
+        }
+    }
+    void Store() override { field_ = control_->SelIndex(); }
+    bool Changed() const override { return control_->SelIndex() != control_->Remembered(); }
+
+  private:
+    IndexComboBox* control_;
+    std::int16_t& field_;
+};
+
+}  // namespace
+
+TemplateDialog::TemplateDialog(QWidget* owner, std::string_view templateName)
+    : QDialog(owner), template_(FindDialogTemplate(templateName)), ownBoxes_(this) {
+    if (template_ == nullptr) {
+        creationError_ = kErrorInvalidWindow;
+        return;
+    }
+    setWindowTitle(Text(template_->caption));
+    setFont(TemplateFont(*template_));
+    setFixedSize(DialogUnitsToPixels(font(), 0, 0, template_->width, template_->height).size());
+    BuildControls();
+}
+
+TemplateDialog::~TemplateDialog() = default;
+
+void TemplateDialog::BuildControls() {
+    QWidget* previousTabStop = nullptr;
+    std::vector<QWidget*> frames;
+    for (const ControlTemplate& control : template_->controls) {
+        QWidget* widget = MakeControl(control);
+        widget->setGeometry(
+            DialogUnitsToPixels(font(), control.x, control.y, control.width, control.height));
+        if (control.kind == ControlKind::ComboBox) {
+            // The template height is that of the opened list; closed it is one edit high.
+            const QRect closed =
+                DialogUnitsToPixels(font(), control.x, control.y, control.width, 12);
+            widget->setGeometry(closed);
+            static_cast<QComboBox*>(widget)->setMaxVisibleItems(
+                std::max(1, (control.height - 12) / 8));
+        }
+        widget->setEnabled(!control.Has(ctl::kDisabled));
+        if (control.Has(ctl::kTabStop)) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            if (previousTabStop != nullptr) {
+                setTabOrder(previousTabStop, widget);
+            }
+            previousTabStop = widget;
+        } else if (widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        if (control.kind == ControlKind::GroupBox || control.kind == ControlKind::Frame ||
+            control.kind == ControlKind::Line) {
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            frames.push_back(widget);
+        }
+        if (control.id != kNoControlId && controls_.count(control.id) == 0) {
+            controls_[control.id] = widget;
+        }
+    }
+    // Frames are drawn behind the controls they surround, wherever the template lists them.
+    for (QWidget* frame : frames) {
+        frame->lower();
+    }
+}
+
+QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
+    const int id = control.id;
+    const QString text = Text(control.text);
+    switch (control.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(text, this);
+            label->setTextFormat(Qt::PlainText);
+            const Qt::Alignment horizontal = control.Has(ctl::kRight)    ? Qt::AlignRight
+                                             : control.Has(ctl::kCenter) ? Qt::AlignHCenter
+                                                                         : Qt::AlignLeft;
+            label->setAlignment(horizontal | Qt::AlignVCenter);
+            return label;
+        }
+        case ControlKind::Edit:
+        case ControlKind::NumberField: {
+            QLineEdit* edit = control.kind == ControlKind::NumberField ? new NumberEdit(this)
+                                                                       : new QLineEdit(this);
+            edit->setText(text);
+            if (control.Has(ctl::kCenter)) {
+                edit->setAlignment(Qt::AlignCenter);
+            }
+            connect(edit, &QLineEdit::textChanged, this,
+                    [this, id] { Dispatch(id, Notify::Changed); });
+            return edit;
+        }
+        case ControlKind::Spinner: {
+            auto* spin = new SpinControl(this);
+            connect(spin, &SpinControl::SpinChanged, this,
+                    [this, id](Notify action) { Dispatch(id, action); });
+            return spin;
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            QAbstractButton* button = nullptr;
+            if (control.kind == ControlKind::CheckBox) {
+                button = new QCheckBox(text, this);
+            } else {
+                auto* radio = new QRadioButton(text, this);
+                radio->setAutoExclusive(false);
+                if (control.Has(ctl::kGroup) || radioGroups_.empty()) {
+                    radioGroups_.push_back(new QButtonGroup(this));
+                }
+                radioGroups_.back()->addButton(radio);
+                button = radio;
+            }
+            if (control.Has(ctl::kTextLeft)) {
+                button->setLayoutDirection(Qt::RightToLeft);
+            }
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, id] { Dispatch(id, Notify::Clicked); });
+            return button;
+        }
+        case ControlKind::GroupBox:
+            return new GroupFrame(text, this);
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(text, this);
+            button->setDefault(control.Has(ctl::kDefault));
+            if (id == kIdOk) {
+                connect(button, &QPushButton::clicked, this, &TemplateDialog::Confirm);
+            } else if (id == kIdCancel) {
+                connect(button, &QPushButton::clicked, this, &TemplateDialog::reject);
+            } else {
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { Dispatch(id, Notify::Clicked); });
+            }
+            return button;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new ListBox(this);
+            connect(list, &ListBox::Notified, this,
+                    [this, id](Notify code) { Dispatch(id, code); });
+            return list;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new IndexComboBox(this);
+            connect(combo, &IndexComboBox::Notified, this,
+                    [this, id](Notify code) { Dispatch(id, code); });
+            return combo;
+        }
+        case ControlKind::Frame: {
+            auto* frame = new QFrame(this);
+            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+            frame->setFocusPolicy(Qt::NoFocus);
+            return frame;
+        }
+        case ControlKind::Line: {
+            auto* line = new QFrame(this);
+            line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+            line->setFocusPolicy(Qt::NoFocus);
+            return line;
+        }
+    }
+    return new QWidget(this);
+}
+
+QWidget* TemplateDialog::Control(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+QLabel* TemplateDialog::Label(int id) const {
+    return qobject_cast<QLabel*>(Control(id));
+}
+QLineEdit* TemplateDialog::Edit(int id) const {
+    return qobject_cast<QLineEdit*>(Control(id));
+}
+NumberEdit* TemplateDialog::Number(int id) const {
+    return qobject_cast<NumberEdit*>(Control(id));
+}
+SpinControl* TemplateDialog::Spin(int id) const {
+    return qobject_cast<SpinControl*>(Control(id));
+}
+QAbstractButton* TemplateDialog::Button(int id) const {
+    return qobject_cast<QAbstractButton*>(Control(id));
+}
+ListBox* TemplateDialog::List(int id) const {
+    return qobject_cast<ListBox*>(Control(id));
+}
+IndexComboBox* TemplateDialog::Combo(int id) const {
+    return qobject_cast<IndexComboBox*>(Control(id));
+}
+
+QWidget* TemplateDialog::BindTarget(int id, std::initializer_list<ControlKind> kinds) {
+    const ControlTemplate* control = template_ != nullptr ? template_->Find(id) : nullptr;
+    if (control == nullptr || std::find(kinds.begin(), kinds.end(), control->kind) == kinds.end()) {
+        if (creationError_ == 0) {
+            creationError_ = kErrorInvalidChild;
+        }
+        return nullptr;
+    }
+    return Control(id);
+}
+
+void TemplateDialog::BindText(int id, std::string& field, int capacity) {
+    if (QWidget* control = BindTarget(id, {ControlKind::Label, ControlKind::Edit})) {
+        bindings_.push_back(std::make_unique<TextBinding>(control, field, capacity));
+        bindings_.back()->id = id;
+    }
+}
+
+void TemplateDialog::BindNumber(int id, std::string& field, int capacity, int min, int max,
+                                int spinnerId) {
+    QWidget* control = BindTarget(id, {ControlKind::NumberField});
+    QWidget* spinner = BindTarget(spinnerId, {ControlKind::Spinner});
+    if (control != nullptr && spinner != nullptr) {
+        auto* number = static_cast<NumberEdit*>(control);
+        number->Setup(capacity, min, max, *static_cast<SpinControl*>(spinner));
+        bindings_.push_back(std::make_unique<NumberBinding>(number, field, capacity));
+        bindings_.back()->id = id;
+    }
+}
+
+void TemplateDialog::BindCheck(int id, std::int16_t& flag) {
+    if (QWidget* control = BindTarget(id, {ControlKind::CheckBox, ControlKind::RadioButton})) {
+        auto* button = static_cast<QAbstractButton*>(control);
+        bindings_.push_back(std::make_unique<CheckBinding>(button, button->group(), flag));
+        bindings_.back()->id = id;
+    }
+}
+
+void TemplateDialog::BindSpin(int id, SpinRange& range) {
+    if (QWidget* control = BindTarget(id, {ControlKind::Spinner})) {
+        bindings_.push_back(
+            std::make_unique<SpinBinding>(static_cast<SpinControl*>(control), range));
+        bindings_.back()->id = id;
+    }
+}
+
+void TemplateDialog::BindIndex(int id, std::int16_t& index) {
+    if (QWidget* control = BindTarget(id, {ControlKind::ComboBox})) {
+        bindings_.push_back(
+            std::make_unique<IndexBinding>(static_cast<IndexComboBox*>(control), index));
+        bindings_.back()->id = id;
+    }
+}
+
+bool TemplateDialog::IsChanged(int id) const {
+    for (const auto& binding : bindings_) {
+        if (binding->id == id) {
+            return binding->Changed();
+        }
+    }
+    return false;
+}
+
+bool TemplateDialog::AnyChanged() const {
+    for (const auto& binding : bindings_) {
+        if (binding->Changed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TemplateDialog::Handle(int id, Handler handler) {
+    handlers_[id] = std::move(handler);
+}
+
+void TemplateDialog::Dispatch(int id, Notify code) {
+    const auto found = handlers_.find(id);
+    if (found != handlers_.end() && found->second) {
+        // A copy: the handler may replace itself.
+        const Handler handler = found->second;
+        handler(code);
+    }
+}
+
+int TemplateDialog::Run() {
+    if (creationError_ != 0) {
+        QtMessageBoxService unowned;
+        MessageBoxService& boxes = failureBoxes_ != nullptr ? *failureBoxes_ : unowned;
+        if (!ContinueAfterCreationFailure(boxes, creationError_)) {
+            QCoreApplication::exit(EXIT_FAILURE);
+        }
+        return kIdCancel;
+    }
+    pendingResult_ = 0;
+    for (const auto& binding : bindings_) {
+        binding->Load();
+    }
+    SetupWindow();
+    if (pendingResult_ != 0) {
+        return pendingResult_;
+    }
+    running_ = true;
+    const int result = exec();
+    running_ = false;
+    return result == kIdOk ? kIdOk : kIdCancel;
+}
+
+void TemplateDialog::EndDialog(int result) {
+    if (running_) {
+        done(result);
+    } else {
+        pendingResult_ = result;
+    }
+}
+
+void TemplateDialog::Confirm() {
+    for (const auto& binding : bindings_) {
+        if (!binding->Check(*this)) {
+            return;
+        }
+    }
+    if (!CanClose()) {
+        return;
+    }
+    for (const auto& binding : bindings_) {
+        binding->Store();
+    }
+    EndDialog(kIdOk);
+}
+
+void TemplateDialog::reject() {
+    EndDialog(kIdCancel);
+}
+
+}  // namespace klw
