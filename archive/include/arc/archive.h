@@ -1,0 +1,77 @@
+#pragma once
+
+// Reading an archive's member directory, one member at a time.
+//
+// How a program uses it (one archive open at a time, library state is global):
+//
+//     arc::SetAllowedKinds(arc::kAllKinds);   // and arc::SetSfxKinds(...) per the switches
+//     arc::ArcEntry entry;                    // the caller owns the entry
+//     arc::OpenArchive(path, entry);          // recognises the kind, reads the first member
+//     while (arc::ArcError() == arc::kArcOk) {
+//         if (!entry.Name.empty()) use(entry);   // empty names (directories) are skipped
+//         arc::NextEntry(entry);
+//     }
+//     arc::CloseArchive();                    // always, whatever the status
+//
+// OpenArchive and NextEntry also return the new status. `path` is a host path, opened as given;
+// its upper-cased form decides the kind by extension. Names and texts are bytes as stored in
+// the archive (normally code page 437); `NameIsUtf8` says when the archive marks a name as
+// UTF-8, so the output layer can convert. Nothing is decompressed and no CRC is checked.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "arc/archive_file.h"
+#include "arc/kinds.h"
+#include "arc/variant.h"
+
+ARC_BEGIN_NAMESPACE
+
+// Capacity of ArcEntry::Name, in characters (a UTF-8 sequence counts as one character).
+inline constexpr std::size_t kNameCapacity = 12;
+
+// One member as the walkers report it.
+struct ArcEntry {
+    ArcKind Kind = kKindNone;   // kind of the archive (1 or 6 for ARC/PAK as recognised)
+    std::uint8_t Method = 0;    // packing method code per format; no tool prints it
+    std::uint32_t Crc = 0;      // as stored; 16-bit CRCs zero-extended
+    std::uint32_t Stamp = 0;    // DOS date (high 16 bits) and time (low 16 bits), local time
+    std::int64_t OrigSize = 0;  // 32-bit fields are read signed; Zip64 sizes as stored
+    std::int64_t PackedSize = 0;
+    std::string Name;         // at most 12 characters; ZIP, ARJ, SQZ: directory stripped
+    bool NameIsUtf8 = false;  // the archive marks Name as UTF-8 (ZIP flag bit 11)
+};
+
+// Status values of ArcError().
+inline constexpr std::uint8_t kArcOk = 0;
+inline constexpr std::uint8_t kArcEnd = 1;           // end of directory, or any read/format failure
+inline constexpr std::uint8_t kArcNotOpen = 5;       // NextEntry/CloseArchive with nothing open
+inline constexpr std::uint8_t kArcInvalid = 239;     // lister: member failed ValidateEntry
+inline constexpr std::uint8_t kArcNotAllowed = 240;  // kind 0 or not in AllowedKinds
+// Any other value is the DOS error of a failed open: 2 file not found, 3 path not found,
+// 4 too many open files, 5 access denied, 150 + n for critical error n (152 drive not ready,
+// 161 read fault).
+
+// Status of the last library operation; keeps its value until the next call.
+std::uint8_t ArcError();
+
+// Opens `path` as an archive (closing a still open one first) and reads the first member.
+std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry);
+
+// The same for a file already opened (tests, fuzzing): `path` decides the kind as above.
+std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry);
+
+// Reads the next member into `entry`.
+std::uint8_t NextEntry(ArcEntry& entry);
+
+// Closes the open archive; status 5 when none is open.
+std::uint8_t CloseArchive();
+
+#if ARC_LISTER
+// 239 for a member with a negative size or an impossible stamp (years outside 1980-1999 and
+// 2080-2099 included), else 0. NextEntry applies it to every member it reads.
+std::uint8_t ValidateEntry(const ArcEntry& entry);
+#endif
+
+ARC_END_NAMESPACE

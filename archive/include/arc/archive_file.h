@@ -1,0 +1,61 @@
+#pragma once
+
+// A read-only archive file with a read buffer: the walkers read headers field by field and byte
+// by byte without a system call for each read. Backed by a file descriptor or by bytes in
+// memory (tests, fuzzing). Positions are byte offsets from the start of the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arc/variant.h"
+
+ARC_BEGIN_NAMESPACE
+
+class ArchiveFile {
+  public:
+    ArchiveFile() = default;
+    ArchiveFile(ArchiveFile&&) noexcept;
+    ArchiveFile& operator=(ArchiveFile&&) noexcept;
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile();
+
+    // Opens a regular file for reading; returns 0 or the DOS error number (2, 3, 4, 5, 150+n).
+    int Open(const std::string& path);
+    static ArchiveFile FromBytes(std::vector<std::uint8_t> bytes);
+
+    bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }
+    void Close();
+
+    std::int64_t Size() const { return size_; }
+    std::int64_t Position() const { return pos_; }
+
+    // Sets the position; fails only for a negative position (beyond the end is allowed, the
+    // next read then fails, as on DOS).
+    bool Seek(std::int64_t pos);
+    bool Skip(std::int64_t n) { return Seek(pos_ + n); }
+
+    // Reads up to out.size() bytes and returns how many came; the position moves by that many.
+    std::size_t Read(std::span<std::uint8_t> out);
+    // Reads exactly out.size() bytes or fails (the position is then unspecified).
+    bool ReadExact(std::span<std::uint8_t> out) { return Read(out) == out.size(); }
+    // Next byte, or -1 at the end of the file.
+    int ReadByte();
+
+  private:
+    bool Fill(std::int64_t pos);
+
+    int fd_ = -1;
+    std::shared_ptr<const std::vector<std::uint8_t>> memory_;
+    std::int64_t size_ = 0;
+    std::int64_t pos_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::int64_t bufferStart_ = 0;  // file offset of buffer_[0]
+};
+
+ARC_END_NAMESPACE

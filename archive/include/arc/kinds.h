@@ -1,0 +1,98 @@
+#pragma once
+
+// Archive kinds and their recognition: by the extension at the end of a path, and for programs
+// (.EXE/.COM) by the signature bytes of known self-extractor stubs.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "arc/variant.h"
+
+ARC_BEGIN_NAMESPACE
+
+class ArchiveFile;
+
+// 8-bit kind code of an archive.
+using ArcKind = std::uint8_t;
+inline constexpr ArcKind kKindNone = 0;
+inline constexpr ArcKind kKindArc = 1;
+inline constexpr ArcKind kKindLzh = 2;
+inline constexpr ArcKind kKindZip = 3;
+inline constexpr ArcKind kKindArj = 4;
+inline constexpr ArcKind kKindZoo = 5;
+inline constexpr ArcKind kKindPak = 6;
+inline constexpr ArcKind kKindSqz = 7;
+inline constexpr ArcKind kLastKind = 7;
+
+// A set of kinds in one byte, bit n for kind n.
+using KindSet = std::uint8_t;
+inline constexpr KindSet kNoKinds = 0x00;
+inline constexpr KindSet kAllKinds = 0xFE;  // {1..7}
+
+constexpr KindSet KindBit(ArcKind kind) {
+    return kind <= kLastKind ? static_cast<KindSet>(1u << kind) : 0;
+}
+constexpr bool InSet(KindSet set, ArcKind kind) {
+    return (set & KindBit(kind)) != 0;
+}
+
+// Library settings. AllowedKinds: the kinds OpenArchive accepts (initially {1..7}).
+// SfxKinds: the kinds whose self-extractor rows DetectKind tries (lister initially {1..7},
+// finder initially empty).
+KindSet AllowedKinds();
+void SetAllowedKinds(KindSet kinds);
+KindSet SfxKinds();
+void SetSfxKinds(KindSet kinds);
+
+// One row of the self-extractor table. A marker is compared byte for byte at its offset.
+struct SfxSignature {
+    std::string_view Ext;  // shown by the methods list only
+    ArcKind Kind;
+    std::int32_t Start;  // where the archive data begins; 0: search for it (see README)
+    std::string_view Title;
+    std::string_view Mark1;
+    std::int32_t Mark1Pos;
+    std::string_view Mark2;
+    std::int32_t Mark2Pos;
+};
+inline constexpr int kSfxRows = 19;
+extern const std::array<SfxSignature, kSfxRows> SfxTable;
+
+#if ARC_LISTER
+// One row of the lister's extension patterns: "?" any character, "%" a digit, "&" a letter A-Z,
+// "*" the whole extension; anything else stands for itself.
+struct ExtPattern {
+    std::string_view Pattern;
+    ArcKind Kind;
+};
+extern const std::array<ExtPattern, 9> ExtPatternTable;
+
+// Kind of a four-character text, normally "." and an extension (upper case); 0 when none.
+ArcKind ExtKind(std::string_view text);
+
+// Display text of a kind (at most 11 characters); six blanks for 0 and unknown codes.
+std::string_view KindName(ArcKind kind);
+#else
+struct ExtEntry {
+    std::string_view Ext;
+    ArcKind Kind;
+};
+extern const std::array<ExtEntry, 8> ExtTable;
+#endif
+
+// Kind of the file just opened as `file` under `path`: by extension first (no read), then, for
+// paths containing .EXE or .COM, by the rows of SfxTable whose kind is in SfxKinds. On a
+// self-extractor match the file is left positioned at the row's Start. 0 when nothing matched.
+ArcKind DetectKind(ArchiveFile& file, std::string_view path);
+
+// Whether marker 1 or 2 of `row` stands at its offset in `file`. A short read is a non-match.
+bool SfxMatch(const SfxSignature& row, int marker, ArchiveFile& file);
+
+// The methods list (-m switch) as lines of code page 437 bytes without line ends; the caller's
+// output layer writes them (and adds its line ends).
+void ListSfxTable(const std::function<void(std::string_view line)>& writeLine);
+
+ARC_END_NAMESPACE

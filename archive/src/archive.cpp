@@ -1,0 +1,165 @@
+#include "arc/archive.h"
+
+#include "arc/text_forms.h"
+#include "library_state.h"
+#include "walkers.h"
+
+ARC_BEGIN_NAMESPACE
+
+namespace detail {
+
+LibraryState& State() {
+    static LibraryState state;
+    return state;
+}
+
+const Walker& WalkerFor(ArcKind kind) {
+    static const Walker kWalkers[] = {
+        {nullptr, nullptr},  // 0: never dispatched
+        {ArcOpen, ArcNext},  // ARC
+        {LzhOpen, LzhNext},  // LZH
+        {ZipOpen, ZipNext},  // ZIP
+        {ArjOpen, ArjNext},  // ARJ
+        {ZooOpen, ZooNext},  // ZOO
+        {ArcOpen, ArcNext},  // PAK, read as ARC
+        {SqzOpen, SqzNext},  // SQZ
+    };
+    return kWalkers[kind <= kLastKind ? kind : 0];
+}
+
+std::string StripDirectory(std::string_view stored) {
+    auto slash = stored.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
+}
+
+std::string CapName(std::string_view name, bool utf8) {
+    if (!utf8) {
+        return std::string(name.substr(0, kNameCapacity));
+    }
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+        bool continuation = (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80;
+        if (!continuation) {
+            if (chars == kNameCapacity) {
+                break;
+            }
+            ++chars;
+        }
+    }
+    return std::string(name.substr(0, i));
+}
+
+}  // namespace detail
+
+using detail::State;
+
+std::uint8_t ArcError() {
+    return State().ArcError;
+}
+
+#if ARC_LISTER
+std::uint8_t ValidateEntry(const ArcEntry& entry) {
+    if (entry.OrigSize < 0 || entry.PackedSize < 0) {
+        return kArcInvalid;
+    }
+    const UnpackedStamp s = UnpackStamp(entry.Stamp);
+    const int yy = s.Year % 100;
+    bool valid = s.Hour <= 23 && s.Minute <= 59 && s.Second <= 59 && s.Day >= 1 && s.Day <= 31 &&
+                 s.Month >= 1 && s.Month <= 12 && yy >= 80 && yy <= 99;
+    return valid ? kArcOk : kArcInvalid;
+}
+#endif
+
+namespace {
+
+std::uint8_t SetError(std::uint8_t status) {
+    State().ArcError = status;
+    return status;
+}
+
+// One member step: the walker of the kind, then (lister) the validity test. A header that does
+// not stand after the previous one would make the walk go round; it ends the walk instead.
+std::uint8_t WalkOneMember(ArcEntry& entry) {
+    auto& open = State().Open;
+    std::int64_t here = open.File.Position();
+    if (here <= open.LastHeader) {
+        return kArcEnd;
+    }
+    open.LastHeader = here;
+    std::uint8_t status = detail::WalkerFor(open.Kind).NextStep(open, entry);
+#if ARC_LISTER
+    if (status == kArcOk) {
+        status = ValidateEntry(entry);
+    }
+#endif
+    return status;
+}
+
+}  // namespace
+
+std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry) {
+    auto& state = State();
+    if (state.IsOpen) {
+        CloseArchive();
+    }
+    state.ArcError = kArcOk;
+    state.Open = detail::OpenArchiveState{};
+    state.Open.File = std::move(file);
+    state.IsOpen = true;
+
+    auto& open = state.Open;
+    open.File.Seek(0);
+    ArcKind kind = DetectKind(open.File, path);
+    open.Kind = kind;
+    open.IsSfx = kind != kKindNone && open.File.Position() != 0;
+    if (kind == kKindNone && open.File.Position() == 0) {
+        // A self-extractor row with start 0 (data found by the walker) also lands here.
+        open.IsSfx = false;
+    }
+    std::uint8_t status = kArcOk;
+    if (kind == kKindNone || kind > kLastKind || !InSet(state.AllowedKinds, kind)) {
+        status = kArcNotAllowed;
+    } else {
+        status = detail::WalkerFor(kind).OpenStep(open);
+    }
+    if (status == kArcOk) {
+        entry = ArcEntry{};
+        entry.Kind = kind;
+        status = WalkOneMember(entry);
+    }
+    return SetError(status);
+}
+
+std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry) {
+    auto& state = State();
+    if (state.IsOpen) {
+        CloseArchive();
+    }
+    ArchiveFile file;
+    int err = file.Open(std::string(path));
+    if (err != 0) {
+        return SetError(static_cast<std::uint8_t>(err));
+    }
+    return OpenArchiveFile(std::move(file), path, entry);
+}
+
+std::uint8_t NextEntry(ArcEntry& entry) {
+    auto& state = State();
+    if (!state.IsOpen) {
+        return SetError(kArcNotOpen);
+    }
+    return SetError(WalkOneMember(entry));
+}
+
+std::uint8_t CloseArchive() {
+    auto& state = State();
+    if (!state.IsOpen) {
+        return SetError(kArcNotOpen);
+    }
+    state.Open = detail::OpenArchiveState{};
+    state.IsOpen = false;
+    return SetError(kArcOk);
+}
+
+ARC_END_NAMESPACE

@@ -1,0 +1,190 @@
+#include "arc/archive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+ARC_BEGIN_NAMESPACE
+
+namespace {
+
+constexpr std::size_t kBufferSize = 32 * 1024;
+
+// DOS critical error numbers reported as 150 + n.
+constexpr int kCriticalDriveNotReady = 2;
+constexpr int kCriticalReadFault = 11;
+
+bool ParentDirectoryExists(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return true;
+    }
+    std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st {};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The DOS error number that stands for a failed open.
+int DosErrorOf(int err, const std::string& path) {
+    switch (err) {
+        case ENOENT:
+            return ParentDirectoryExists(path) ? 2 : 3;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EIO:
+            return 150 + kCriticalReadFault;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+            return 150 + kCriticalDriveNotReady;
+        default:
+            return 5;  // access denied: EACCES, EPERM, a directory or device, anything else
+    }
+}
+
+}  // namespace
+
+ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      memory_(std::move(other.memory_)),
+      size_(std::exchange(other.size_, 0)),
+      pos_(std::exchange(other.pos_, 0)),
+      buffer_(std::move(other.buffer_)),
+      bufferStart_(std::exchange(other.bufferStart_, 0)) {}
+
+ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        memory_ = std::move(other.memory_);
+        size_ = std::exchange(other.size_, 0);
+        pos_ = std::exchange(other.pos_, 0);
+        buffer_ = std::move(other.buffer_);
+        bufferStart_ = std::exchange(other.bufferStart_, 0);
+    }
+    return *this;
+}
+
+ArchiveFile::~ArchiveFile() {
+    Close();
+}
+
+int ArchiveFile::Open(const std::string& path) {
+    Close();
+    // O_NONBLOCK so that a FIFO or device given by mistake cannot block the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return DosErrorOf(errno, path);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 5;
+    }
+    fd_ = fd;
+    size_ = st.st_size;
+    pos_ = 0;
+    buffer_.clear();
+    bufferStart_ = 0;
+    return 0;
+}
+
+ArchiveFile ArchiveFile::FromBytes(std::vector<std::uint8_t> bytes) {
+    ArchiveFile f;
+    f.size_ = static_cast<std::int64_t>(bytes.size());
+    f.memory_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    return f;
+}
+
+void ArchiveFile::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // a close error is of no consequence for a file only read
+    }
+    fd_ = -1;
+    memory_.reset();
+    size_ = 0;
+    pos_ = 0;
+    buffer_.clear();
+    bufferStart_ = 0;
+}
+
+bool ArchiveFile::Seek(std::int64_t pos) {
+    if (pos < 0 || !IsOpen()) {
+        return false;
+    }
+    pos_ = pos;
+    return true;
+}
+
+// Loads the buffer with the bytes from `pos` on; false at the end of the file.
+bool ArchiveFile::Fill(std::int64_t pos) {
+    if (pos >= size_) {
+        return false;
+    }
+    if (memory_) {
+        return true;  // memory is read directly
+    }
+    buffer_.resize(kBufferSize);
+    std::size_t got = 0;
+    while (got < kBufferSize) {
+        ssize_t n = ::pread(fd_, buffer_.data() + got, kBufferSize - got,
+                            static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    buffer_.resize(got);
+    bufferStart_ = pos;
+    return got > 0;
+}
+
+std::size_t ArchiveFile::Read(std::span<std::uint8_t> out) {
+    if (!IsOpen()) {
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < out.size() && pos_ < size_) {
+        const std::uint8_t* src = nullptr;
+        std::size_t avail = 0;
+        if (memory_) {
+            src = memory_->data() + pos_;
+            avail = static_cast<std::size_t>(size_ - pos_);
+        } else {
+            bool inBuffer = pos_ >= bufferStart_ &&
+                            pos_ < bufferStart_ + static_cast<std::int64_t>(buffer_.size());
+            if (!inBuffer && !Fill(pos_)) {
+                break;
+            }
+            auto offset = static_cast<std::size_t>(pos_ - bufferStart_);
+            src = buffer_.data() + offset;
+            avail = buffer_.size() - offset;
+        }
+        std::size_t n = std::min(avail, out.size() - done);
+        std::memcpy(out.data() + done, src, n);
+        done += n;
+        pos_ += static_cast<std::int64_t>(n);
+    }
+    return done;
+}
+
+int ArchiveFile::ReadByte() {
+    std::uint8_t b = 0;
+    return Read(std::span(&b, 1)) == 1 ? b : -1;
+}
+
+ARC_END_NAMESPACE

@@ -1,0 +1,14 @@
+#include "walkers.h"
+
+ARC_BEGIN_NAMESPACE
+namespace detail {
+
+std::uint8_t ArjOpen(OpenArchiveState&) {
+    return kArcOk;
+}
+std::uint8_t ArjNext(OpenArchiveState&, ArcEntry&) {
+    return kArcEnd;
+}
+
+}  // namespace detail
+ARC_END_NAMESPACE
