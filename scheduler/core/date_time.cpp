@@ -8,7 +8,9 @@ namespace {
 
 // Fields are 16-bit on disk and in the record; arithmetic is done wide and stored back with
 // the wrap-around of a 16-bit field, as the record has no room for more.
-std::int16_t Narrow(int value) { return static_cast<std::int16_t>(value); }
+std::int16_t Narrow(int value) {
+    return static_cast<std::int16_t>(value);
+}
 
 std::string RightAligned(int value, int width) {
     char buffer[16];
@@ -31,7 +33,9 @@ bool DateTime::IsZero() const {
     return Day == 0 && Month == 0 && Year == 0 && Hour == 0 && Minute == 0 && Second == 0;
 }
 
-bool IsLeapYear(int year) { return year % 4 == 0; }
+bool IsLeapYear(int year) {
+    return year % 4 == 0;
+}
 
 int DaysInMonth(int month, int year) {
     switch (month) {
@@ -67,7 +71,9 @@ void DateTime::AddMonths(int n) {
     Normalize();
 }
 
-void DateTime::AddYears(int n) { Year = Narrow(Year + n); }
+void DateTime::AddYears(int n) {
+    Year = Narrow(Year + n);
+}
 
 void DateTime::Normalize() {
     // Each carry acts only on a positive quotient, so zero and negative fields stay as they are.
@@ -171,7 +177,7 @@ std::string DateTime::LongText(std::string_view zeroText) const {
     };
     // Code page 1252: "M\xE4rz" is März.
     static constexpr std::array<const char*, 12> kMonths = {
-        "Januar ", "Februar ", "M\xE4rz ",    "April ",   "Mai ",      "Juni ",
+        "Januar ", "Februar ", "M\xE4rz ",   "April ",   "Mai ",      "Juni ",
         "Juli ",   "August ",  "September ", "Oktober ", "November ", "Dezember ",
     };
     std::string text;

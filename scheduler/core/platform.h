@@ -33,7 +33,7 @@ inline constexpr int kIdNo = 7;
 // A modal message box owned by the main window (or the dialog that asks). Returns the button
 // pressed, or mb::kFailed when the box could not be shown.
 class MessageBoxService {
-public:
+  public:
     virtual ~MessageBoxService() = default;
     virtual int Show(std::string_view text, std::string_view caption, unsigned style) = 0;
 };
@@ -41,7 +41,7 @@ public:
 enum class CursorShape { Arrow, Wait };
 
 class CursorService {
-public:
+  public:
     virtual ~CursorService() = default;
     virtual void Set(CursorShape shape) = 0;
 };
@@ -53,7 +53,7 @@ inline constexpr int kShowMinNoActive = 7;
 // Starts a program by its command line. Returns 32 or more when it was started, else a failure
 // code below 32 (0 out of memory, 2 file not found, 3 path not found, 11 not a program, ...).
 class ProgramStarter {
-public:
+  public:
     virtual ~ProgramStarter() = default;
     virtual unsigned Start(std::string_view commandLine, int showMode) = 0;
 };
@@ -65,7 +65,7 @@ struct LocalMoment {
 };
 
 class ClockService {
-public:
+  public:
     virtual ~ClockService() = default;
     // The local date and time; Second is 0 unless withSeconds.
     virtual LocalMoment Now(bool withSeconds) = 0;

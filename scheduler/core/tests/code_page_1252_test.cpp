@@ -10,7 +10,9 @@ TEST(CodePage1252, ConvertsGermanLettersBothWays) {
         const char* utf8;
         const char* cp1252;
     } const cases[] = {
-        {"Gr\u00fcn", "Gr\xFC" "n"},
+        {"Gr\u00fcn",
+         "Gr\xFC"
+         "n"},
         {"St\u00e4rke", "St\xE4rke"},
         {"\u00c4\u00d6\u00dc\u00df", "\xC4\xD6\xDC\xDF"},
         {"\u20ac \u201e\u201c", "\x80 \x84\x93"},
@@ -32,8 +34,11 @@ TEST(CodePage1252, EveryByteSurvivesARoundTrip) {
 
 TEST(CodePage1252, UnmappableAndMalformedInput) {
     EXPECT_EQ(Cp1252FromUtf8("\u4e2d"), "?");
-    EXPECT_EQ(Cp1252FromUtf8("\xFC" "ber"), "\xFC" "ber");  // already code page 1252
-    EXPECT_EQ(Cp1252FromUtf8("\xE2\x82"), "\xE2\x82");      // cut-off sequence
+    EXPECT_EQ(Cp1252FromUtf8("\xFC"
+                             "ber"),
+              "\xFC"
+              "ber");                                   // already code page 1252
+    EXPECT_EQ(Cp1252FromUtf8("\xE2\x82"), "\xE2\x82");  // cut-off sequence
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(DateTimeArithmetic, CarriesUpwardWithTheSimpleCalendar) {
                 t.AddYears(c.n);
                 break;
         }
-        EXPECT_EQ(t, c.expected) << c.start.DateText() << " " << c.start.TimeText() << " + "
-                                 << c.n << " gives " << t.DateText() << " " << t.TimeText();
+        EXPECT_EQ(t, c.expected) << c.start.DateText() << " " << c.start.TimeText() << " + " << c.n
+                                 << " gives " << t.DateText() << " " << t.TimeText();
     }
 }
 
@@ -89,7 +89,7 @@ TEST(DateTimeWeekday, FollowsTheFormula) {
         DateTime date;
         int weekday;
     } const cases[] = {
-        {D(1, 1, 1996), 1},  {D(29, 2, 1996), 4}, {D(6, 5, 1996), 1},  {D(1, 1, 1901), 2},
+        {D(1, 1, 1996), 1},   {D(29, 2, 1996), 4}, {D(6, 5, 1996), 1},   {D(1, 1, 1901), 2},
         {D(31, 12, 2099), 4}, {D(1, 3, 2100), 2},  {D(22, 12, 2026), 2}, {D(3, 3, 1996), 0},
     };
     for (const auto& c : cases) {

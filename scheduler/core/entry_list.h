@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "schedule_entry.h"
+
+namespace klw {
+
+// The ordered, owning list of all entries. Capacity and growth step are kept because they are
+// part of the list file.
+class EntryList {
+  public:
+    static constexpr int kMaxCapacity = 16380;
+    static constexpr int kNewCapacity = 20;
+    static constexpr int kNewGrowthStep = 5;
+
+    EntryList() = default;
+    // A list as loaded: the capacity is raised to the count and cut to the maximum.
+    EntryList(std::vector<ScheduleEntry> entries, int capacity, int growthStep);
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    int Capacity() const { return capacity_; }
+    int GrowthStep() const { return growthStep_; }
+
+    ScheduleEntry& At(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+    const ScheduleEntry& At(int index) const {
+        return entries_.at(static_cast<std::size_t>(index));
+    }
+
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+
+    // Appends at the end, growing the capacity by the growth step when full. Returns false, and
+    // leaves the list unchanged, when the list already holds the maximum number of entries.
+    bool Append(ScheduleEntry entry);
+
+    // The first entry whose Description equals the text byte for byte.
+    ScheduleEntry* FindByDescription(std::string_view description);
+    const ScheduleEntry* FindByDescription(std::string_view description) const;
+
+    // Takes the first entry with that Description out of the list and hands it to the caller.
+    std::optional<ScheduleEntry> RemoveByDescription(std::string_view description);
+
+  private:
+    std::vector<ScheduleEntry> entries_;
+    int capacity_ = kNewCapacity;
+    int growthStep_ = kNewGrowthStep;
+};
+
+}  // namespace klw

@@ -1,0 +1,167 @@
+#include "file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace klw {
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+StreamStatus StatusOfWriteErrno(int error) {
+    return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? kStreamWriteError
+                                                                  : kStreamError;
+}
+
+// The file the name stands for: a symbolic link is followed, so the link itself stays.
+std::string TargetOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+StreamStatus WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return StatusOfWriteErrno(errno);
+        }
+        if (n == 0) {
+            return kStreamWriteError;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return kStreamOk;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsWriteProtected(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;  // a missing file is not protected; creating it may still fail
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting) {
+    if (forWriting && IsWriteProtected(path)) {
+        return std::nullopt;
+    }
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+StreamStatus ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::string target = TargetOf(path);
+    if (IsWriteProtected(target)) {
+        return kStreamInitError;
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) {
+        return kStreamInitError;
+    }
+
+    std::string temp = DirectoryOf(target) + "/.klockwrd-save-XXXXXX";
+    FileDescriptor fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) {
+        return kStreamInitError;
+    }
+    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    StreamStatus status = ::fchmod(fd.get(), mode) == 0 ? kStreamOk : kStreamError;
+    if (status == kStreamOk) {
+        status = WriteAll(fd.get(), bytes);
+    }
+    if (status == kStreamOk && ::fsync(fd.get()) != 0) {
+        status = StatusOfWriteErrno(errno);
+    }
+    if (!fd.Close() && status == kStreamOk) {
+        status = StatusOfWriteErrno(errno);
+    }
+    if (status == kStreamOk && ::rename(temp.c_str(), target.c_str()) != 0) {
+        status = kStreamError;
+    }
+    if (status != kStreamOk) {
+        ::unlink(temp.c_str());
+    }
+    return status;
+}
+
+}  // namespace klw

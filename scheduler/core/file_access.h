@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace klw {
+
+// Whole-file access for the scheduler's own files, over POSIX calls.
+
+// The bytes of a file, or nothing when it cannot be opened for reading. With forWriting the file
+// must also be writable (the list file is opened for reading and writing at start).
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting);
+
+// A file counts as write-protected when it cannot be opened for writing or when no write bit is
+// set in its mode. The second test is the DOS read-only attribute's meaning, and keeps a
+// write-protected file protected also for a user (root) whom the kernel would let write anyway.
+bool IsWriteProtected(const std::string& path);
+
+bool FileExists(const std::string& path);
+
+// Results of ReplaceFile, numbered as the stream errors of the list file.
+enum StreamStatus : int {
+    kStreamOk = 0,
+    kStreamError = -1,       // an operating-system call failed
+    kStreamInitError = -2,   // the file could not be opened or created
+    kStreamReadError = -3,   // read past the end
+    kStreamWriteError = -4,  // a write could not write all bytes (disk full)
+    kStreamGetError = -5,    // unknown type id on reading
+    kStreamPutError = -6,    // object without a type id on writing
+};
+
+// Writes the bytes to a new file beside `path` and only then renames it over `path`, so the old
+// file stays whole until the new one is complete. A write-protected `path` is not replaced.
+StreamStatus ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace klw

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace klw::testing {
+
+// Records every box; answers from a queue (default: OK, or Cancel for a retry box). While a box
+// is "open", onShow runs, which lets a test re-enter the caller as a modal loop's tick would.
+class RecordingBoxes : public MessageBoxService {
+  public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned style = 0;
+        int depth = 0;  // boxes open around this one
+    };
+
+    int Show(std::string_view text, std::string_view caption, unsigned style) override;
+
+    std::vector<Box> shown;
+    std::deque<int> answers;
+    std::function<void(const Box&)> onShow;
+
+  private:
+    int open_ = 0;
+};
+
+class RecordingCursors : public CursorService {
+  public:
+    void Set(CursorShape shape) override { shapes.push_back(shape); }
+    std::vector<CursorShape> shapes;
+};
+
+class FixedClock : public ClockService {
+  public:
+    LocalMoment Now(bool withSeconds) override;
+    DateTime now;
+    int weekday = 0;
+};
+
+class RecordingStarter : public ProgramStarter {
+  public:
+    unsigned Start(std::string_view commandLine, int showMode) override;
+    struct Call {
+        std::string commandLine;
+        int showMode;
+    };
+    std::vector<Call> calls;
+    unsigned result = 33;
+};
+
+}  // namespace klw::testing
