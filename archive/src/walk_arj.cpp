@@ -1,13 +1,161 @@
+// ARJ: a main header, then one header per member, each of the published ARJ layout:
+//   id 0x60 0xEA, basic header size (0 ends the archive), the basic header (its first byte is
+//   the size of its fixed part, then name and comment, NUL-terminated), its CRC-32, and a chain
+//   of extended headers (16-bit size, data, CRC-32) ended by a size of 0.
+
+#include <array>
+#include <vector>
+
+#include "arc/text_forms.h"
+#include "bytes.h"
 #include "walkers.h"
 
 ARC_BEGIN_NAMESPACE
 namespace detail {
 
-std::uint8_t ArjOpen(OpenArchiveState&) {
-    return kArcOk;
+namespace {
+
+constexpr std::uint8_t kId1 = 0x60, kId2 = 0xEA;
+constexpr std::size_t kPrefixSize = 4;  // id and basic header size
+constexpr std::size_t kMinRead = 34;
+constexpr std::size_t kBasicSizeAt = 2;
+// Offsets into the header counted from the id, as the layout lists them.
+constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kStampAt = 12, kPackedAt = 16,
+                      kOrigAt = 20, kCrcAt = 24;
+constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ writes
+constexpr std::uint8_t kHostUnix = 2;          // date-time field then holds a Unix time
+constexpr std::size_t kCrcSize = 4, kExtSizeSize = 2;
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+    static const auto kTable = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::uint8_t b : data) {
+        crc = kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFF;
 }
-std::uint8_t ArjNext(OpenArchiveState&, ArcEntry&) {
-    return kArcEnd;
+
+// Reads the header at the current position: id, size and basic header. Empty when the id is
+// wrong, the size is 0 or too large, or the file ends.
+std::vector<std::uint8_t> ReadBasicHeader(ArchiveFile& f) {
+    std::array<std::uint8_t, kPrefixSize> prefix{};
+    if (!f.ReadExact(prefix) || prefix[0] != kId1 || prefix[1] != kId2) {
+        return {};
+    }
+    const std::uint16_t size = Bytes(prefix).U16(kBasicSizeAt);
+    if (size == 0 || size > kMaxBasicSize) {
+        return {};
+    }
+    std::vector<std::uint8_t> header(kPrefixSize + size);
+    std::copy(prefix.begin(), prefix.end(), header.begin());
+    if (!f.ReadExact(std::span(header).subspan(kPrefixSize))) {
+        return {};
+    }
+    return header;
+}
+
+// Passes the header CRC and the chain of extended headers after a basic header.
+bool SkipHeaderTail(ArchiveFile& f) {
+    if (!f.Skip(kCrcSize)) {
+        return false;
+    }
+    for (;;) {
+        std::array<std::uint8_t, kExtSizeSize> sz{};
+        if (!f.ReadExact(sz)) {
+            return false;
+        }
+        const std::uint16_t size = Bytes(sz).U16(0);
+        if (size == 0) {
+            return true;
+        }
+        if (!f.Skip(static_cast<std::int64_t>(size) + static_cast<std::int64_t>(kCrcSize))) {
+            return false;
+        }
+    }
+}
+
+// A header whose CRC-32 matches; used to find the main header after leading bytes.
+bool ValidHeaderAt(ArchiveFile& f, std::int64_t pos) {
+    if (!f.Seek(pos)) {
+        return false;
+    }
+    std::vector<std::uint8_t> header = ReadBasicHeader(f);
+    std::array<std::uint8_t, kCrcSize> crc{};
+    if (header.empty() || !f.ReadExact(crc)) {
+        return false;
+    }
+    return Crc32(std::span(header).subspan(kPrefixSize)) == Bytes(crc).U32(0);
+}
+
+}  // namespace
+
+std::uint8_t ArjOpen(OpenArchiveState& s) {
+    ArchiveFile& f = s.File;
+    std::int64_t p = f.Position();
+    if (!ValidHeaderAt(f, p)) {
+        // Leading bytes (padding, a stub of another length): the first main header after them.
+        for (std::int64_t q = p + 1; q < p + kHeaderSearchLimit && q < f.Size(); ++q) {
+            f.Seek(q);
+            if (f.ReadByte() == kId1 && f.ReadByte() == kId2 && ValidHeaderAt(f, q)) {
+                p = q;
+                break;
+            }
+        }
+    }
+    f.Seek(p);
+    std::array<std::uint8_t, kMinRead> first{};
+    if (!f.ReadExact(first)) {
+        return kArcEnd;
+    }
+    f.Seek(p);
+    if (ReadBasicHeader(f).empty()) {
+        return kArcEnd;
+    }
+    return SkipHeaderTail(f) ? kArcOk : kArcEnd;
+}
+
+std::uint8_t ArjNext(OpenArchiveState& s, ArcEntry& e) {
+    ArchiveFile& f = s.File;
+    const std::int64_t p = f.Position();
+    std::array<std::uint8_t, kMinRead> first{};
+    if (!f.ReadExact(first)) {
+        return kArcEnd;  // also the 4-byte end header at the end of the file
+    }
+    f.Seek(p);
+    const std::vector<std::uint8_t> header = ReadBasicHeader(f);
+    if (header.empty()) {
+        return kArcEnd;  // end of archive (size 0), or bytes that are no header
+    }
+    Bytes h(header);
+    // The name starts after the fixed part, whose size differs between ARJ versions.
+    const std::size_t nameAt = kFixedSizeAt + h.U8(kFixedSizeAt);
+    if (nameAt >= header.size()) {
+        return kArcEnd;
+    }
+    e.Kind = kKindArj;
+    e.Method = h.U8(kMethodAt);
+    e.Stamp =
+        h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kStampAt)) : h.U32(kStampAt);
+    e.PackedSize = h.S32(kPackedAt);
+    e.OrigSize = h.S32(kOrigAt);
+    e.Crc = h.U32(kCrcAt);
+    e.Name = CapName(StripDirectory(h.CString(nameAt, header.size())), false);
+    e.NameIsUtf8 = false;
+    if (!SkipHeaderTail(f)) {
+        return kArcEnd;
+    }
+    const std::int64_t magnitude = e.PackedSize < 0 ? -e.PackedSize : e.PackedSize;
+    return f.Skip(magnitude) ? kArcOk : kArcEnd;
 }
 
 }  // namespace detail
