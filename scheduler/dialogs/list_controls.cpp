@@ -38,7 +38,13 @@ void ListBox::DeleteString(int index) {
         return;
     }
     const QSignalBlocker quiet(this);
+    const bool wasSelected = item(index)->isSelected();
     delete takeItem(index);
+    // The list moves its selection to the next line; a deleted selection leaves none.
+    if (wasSelected) {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
 }
 
 int ListBox::FindExact(const QString& text) const {
