@@ -1,5 +1,9 @@
 #include "date_time.h"
 
+#include <ctime>
+
+#include "local_clock.h"
+
 #include <gtest/gtest.h>
 
 namespace klw {
@@ -124,6 +128,18 @@ TEST(DateTimeText, NumberText) {
     EXPECT_EQ(NumberText(5, 2), "05");
     EXPECT_EQ(NumberText(123, 2), "123");
     EXPECT_EQ(NumberText(42, 5), "00042");
+}
+
+TEST(DateTimeClock, CurrentDateTimeIsTheLocalWallClock) {
+    std::time_t before = std::time(nullptr);
+    const LocalMoment exact = CurrentDateTime(true);
+    const LocalMoment minute = CurrentDateTime(false);
+    std::tm local{};
+    ::localtime_r(&before, &local);
+    EXPECT_EQ(exact.moment.Year, local.tm_year + 1900);
+    EXPECT_EQ(exact.moment.Month, local.tm_mon + 1);
+    EXPECT_EQ(exact.weekday, exact.moment.Weekday());  // within 1901..2099 they agree
+    EXPECT_EQ(minute.moment.Second, 0);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "local_clock.h"
+
+#include <ctime>
+
+namespace klw {
+
+LocalMoment CurrentDateTime(bool withSeconds) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    // A leap second (60) is shown as the last second of its minute.
+    const int second = withSeconds ? (local.tm_sec > 59 ? 59 : local.tm_sec) : 0;
+    return LocalMoment{DateTime(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                                local.tm_hour, local.tm_min, second),
+                       local.tm_wday};
+}
+
+}  // namespace klw
