@@ -33,10 +33,18 @@
 // (timers and the owner's other events keep being delivered). Button 1 (and Enter while it is
 // enabled) runs each bound control's own check in binding order (a NumberEdit's range check),
 // then CanClose(); when all pass, every bound control is stored into its field and Run() returns
-// 1. Button 2, Esc and the close button return 2 and store nothing. Every template control exists
-// from construction on and is reached by number (Label(), Edit(), Number(), Spin(), Button(),
-// List(), Combo()); controls no field is bound to just show their template text. Texts in the
-// records are code page 1252 bytes.
+// 1. Button 2, Esc and the close button return 2 and store nothing. EndDialog() called in
+// SetupWindow() closes the dialog as soon as it has opened.
+//
+// Every template control exists from construction on and is reached by number (Label(), Edit(),
+// Number(), Spin(), Button(), List(), Combo()); controls no field is bound to just show their
+// template text. Handle(id, ...) gets every notification of that control with its Notify code
+// (Clicked, Changed, SelChange, DoubleClick, the spinner actions); changes made by the program
+// through ListBox and IndexComboBox send none. A NumberEdit carries typed input to its spinner
+// itself before its handler runs; SpinControl counts up with the upper arrow (LineStep -1,
+// PageStep -10). IsChanged(id) / AnyChanged() tell whether a bound control now differs from the
+// value it was loaded with (the tracked controls). Boxes() shows message boxes owned by the
+// dialog. Texts in the records are code page 1252 bytes, cut to the capacity given at binding.
 //
 // A template that does not exist or a binding to a number the template lacks (or of another
 // kind) is a creation failure: Run() then shows "Error code = <n>. Continue?" ("Application

@@ -232,10 +232,16 @@ TEST(TemplateDialog, CancellationStoresNothing) {
     }
 }
 
-TEST(TemplateDialog, EnterConfirmsThroughTheDefaultButton) {
+TEST(TemplateDialog, EnterConfirmsThroughTheDefaultButtonWhileItIsEnabled) {
     Form form = SampleForm();
     FormDialog dialog(form);
-    test::OnNextModal([&](QWidget*) { QTest::keyClick(dialog.Edit(110), Qt::Key_Return); });
+    test::OnNextModal([&](QWidget*) {
+        dialog.Button(1)->setEnabled(false);
+        QTest::keyClick(dialog.Edit(110), Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.Button(1)->setEnabled(true);
+        QTest::keyClick(dialog.Edit(110), Qt::Key_Return);
+    });
     EXPECT_EQ(dialog.Run(), kIdOk);
     EXPECT_EQ(form.HourSpin.Position, 23);  // the clamped position is stored back
 }
@@ -282,6 +288,21 @@ TEST(TemplateDialog, AllRadioButtonsOfAGroupCanLoadClear) {
     EXPECT_EQ(dialog.Run(), kIdOk);
     EXPECT_EQ(form.IsProgram, 1);
     EXPECT_EQ(form.IsMessage, 0);
+}
+
+TEST(TemplateDialog, TimersKeepRunningWhileTheDialogIsOpen) {
+    Form form = SampleForm();
+    FormDialog dialog(form);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (++ticks == 3) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+    });
+    clock.start(1);
+    EXPECT_EQ(dialog.Run(), kIdCancel);  // ended only by the third tick
+    EXPECT_EQ(ticks, 3);
 }
 
 TEST(TemplateDialog, ADialogCanCloseItselfWhileItOpens) {
