@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -77,7 +78,9 @@ std::string ModuleFilePath() {
     return error ? std::string() : path.string();
 }
 
-ModuleName SplitModulePath(std::string_view path) {
+namespace {
+
+ModuleName SplitPath(std::string_view path) {
     ModuleName name;
     const auto separator = path.find_last_of("/\\");
     const std::size_t fileStart = separator == std::string_view::npos ? 0 : separator + 1;
@@ -88,17 +91,25 @@ ModuleName SplitModulePath(std::string_view path) {
         name.extension = std::string(file.substr(dot));
         file = file.substr(0, dot);
     }
-    name.baseName = std::string(file.substr(0, 8));
+    name.baseName = std::string(file);
     return name;
 }
 
-std::string DosBaseName(std::string_view path) {
+}  // namespace
+
+ModuleName SplitModulePath(std::string_view path) {
+    ModuleName name = SplitPath(path);
+    name.baseName.resize(std::min<std::size_t>(name.baseName.size(), 8));
+    return name;
+}
+
+std::string FileBaseName(std::string_view path) {
     // A drive letter ends the directory part as a separator does: "c:klockwrd.exe".
     const auto colon = path.find_last_of(':');
     if (colon != std::string_view::npos && path.find_first_of("/\\", colon) == path.npos) {
         path.remove_prefix(colon + 1);
     }
-    return SplitModulePath(path).baseName;
+    return SplitPath(path).baseName;
 }
 
 ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& environment,

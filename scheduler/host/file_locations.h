@@ -43,9 +43,9 @@ struct ModuleName {
 
 ModuleName SplitModulePath(std::string_view path);
 
-// The base name of a program word of a start line: directory and extension removed, at most 8
-// characters. "c:\tools\klockwrd.exe" and "/usr/bin/klockwrd" both give "klockwrd".
-std::string DosBaseName(std::string_view path);
+// The base name of a program word of a start line: directory (also after a drive letter) and
+// extension removed. "c:\tools\klockwrd.exe" and "/usr/bin/klockwrd" both give "klockwrd".
+std::string FileBaseName(std::string_view path);
 
 // The names of the program's three files, from the running program's path.
 struct ProgramFileNames {

@@ -52,17 +52,17 @@ TEST(FileLocations, SplitsModulePaths) {
     }
 }
 
-TEST(FileLocations, DosBaseNamesOfStartLineWords) {
+TEST(FileLocations, BaseNamesOfStartLineWords) {
     struct {
         const char* word;
         const char* baseName;
     } const cases[] = {
         {"c:\\tools\\klockwrd.exe", "klockwrd"}, {"C:KLOCKWRD.EXE", "KLOCKWRD"},
         {"/usr/bin/klockwrd", "klockwrd"},       {"tool1.exe", "tool1"},
-        {"averylongname.com", "averylon"},       {"klockwrd", "klockwrd"},
+        {"averylongname.com", "averylongname"},  {"klockwrd", "klockwrd"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DosBaseName(c.word), c.baseName) << c.word;
+        EXPECT_EQ(FileBaseName(c.word), c.baseName) << c.word;
     }
 }
 

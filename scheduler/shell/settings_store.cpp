@@ -1,0 +1,356 @@
+#include "settings_store.h"
+
+#include <array>
+
+#include "autostart_entry.h"
+#include "code_page_1252.h"
+#include "file_locations.h"
+#include "profile_file.h"
+
+namespace klw {
+
+namespace {
+
+// Section and key names, code page 1252.
+constexpr std::string_view kHourSection = "Stundenzeiger";
+constexpr std::string_view kMinuteSection = "Minutenzeiger";
+constexpr std::string_view kSecondSection = "Sekundenzeiger";
+constexpr std::string_view kBackgroundSection = "Hintergrund";
+constexpr std::string_view kGeneralSection = "Allgemeines";
+constexpr std::string_view kRed = "Rot";
+constexpr std::string_view kGreen = "Gr\xFCn";
+constexpr std::string_view kBlue = "Blau";
+constexpr std::string_view kStart = "Anfang";
+constexpr std::string_view kEnd = "Ende";
+constexpr std::string_view kWidth = "St\xE4rke";
+constexpr std::string_view kStyle = "Darstellung";
+constexpr std::string_view kShow = "Anzeigen";
+constexpr std::string_view kLine = "Linie";
+constexpr std::string_view kTriangle = "Dreieck";
+constexpr std::string_view kYes = "Ja";
+constexpr std::string_view kNo = "Nein";
+
+constexpr std::array<std::string_view, 4> kColourSections = {kHourSection, kMinuteSection,
+                                                             kSecondSection, kBackgroundSection};
+
+constexpr std::string_view kBackgroundFault =
+    "In der Datei WIN.INI ist der Eintrag f\xFCr Background in der Rubrik [Colors] fehlerhaft !";
+constexpr std::string_view kInformationCaption = "Klockwarden - Fehlerinformation";
+
+std::optional<int> HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return std::nullopt;
+}
+
+struct HandKeys {
+    std::string_view section;
+    SpinRange SettingsForm::*start;
+    SpinRange SettingsForm::*end;
+    SpinRange SettingsForm::*width;
+    std::uint16_t SettingsForm::*line;
+    std::uint16_t SettingsForm::*triangle;
+};
+
+constexpr std::array<HandKeys, 3> kHands = {{
+    {kHourSection, &SettingsForm::HourStart, &SettingsForm::HourEnd, &SettingsForm::HourWidth,
+     &SettingsForm::HourLine, &SettingsForm::HourTriangle},
+    {kMinuteSection, &SettingsForm::MinuteStart, &SettingsForm::MinuteEnd,
+     &SettingsForm::MinuteWidth, &SettingsForm::MinuteLine, &SettingsForm::MinuteTriangle},
+    {kSecondSection, &SettingsForm::SecondStart, &SettingsForm::SecondEnd,
+     &SettingsForm::SecondWidth, &SettingsForm::SecondLine, &SettingsForm::SecondTriangle},
+}};
+
+struct HandDefaults {
+    std::int16_t start, end, width;
+};
+constexpr std::array<HandDefaults, 3> kHandDefaults = {{{-5, 13, 1}, {-5, 17, 1}, {-5, 17, 1}}};
+
+constexpr std::array<std::array<std::uint8_t, 3>, 4> kDefaultColours = {
+    {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {127, 127, 127}}};
+
+std::uint8_t LowByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseSettingInteger(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (!text.empty() && text.front() == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of the lowest value
+    std::int64_t magnitude = 0;
+    for (const char c : text) {
+        const auto digit = HexDigit(c);
+        if (!digit || *digit >= base) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * base + *digit;
+        if (magnitude > kLimit) {
+            return std::nullopt;
+        }
+    }
+    if (!negative && magnitude == kLimit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
+                            std::int16_t defaultValue, const std::filesystem::path& file) {
+    const std::string text = GetPrivateProfileString(section, key, "", 127, file);
+    if (text.empty()) {
+        return defaultValue;
+    }
+    const auto value = ParseSettingInteger(text);
+    if (!value) {
+        return defaultValue;
+    }
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(*value & 0xFFFF));
+}
+
+std::uint16_t ReadYesNoSetting(std::string_view section, std::string_view key,
+                               std::uint16_t defaultValue, const std::filesystem::path& file) {
+    const std::string text = GetPrivateProfileString(section, key, "", 80, file);
+    if (text == kYes) {
+        return 1;
+    }
+    if (text == kNo) {
+        return 0;
+    }
+    return defaultValue;
+}
+
+void WriteIntSetting(std::string_view section, std::string_view key, int value,
+                     const std::filesystem::path& file) {
+    WritePrivateProfileString(section, key, std::to_string(value), file);
+}
+
+void WriteYesNoSetting(std::string_view section, std::string_view key, std::uint16_t flag,
+                       const std::filesystem::path& file) {
+    WritePrivateProfileString(section, key, flag != 0 ? kYes : kNo, file);
+}
+
+void SetSettingsRanges(SettingsForm& form, std::int16_t radiusLimit) {
+    for (const HandKeys& hand : kHands) {
+        for (SpinRange SettingsForm::*radius : {hand.start, hand.end}) {
+            (form.*radius).Low = static_cast<std::int16_t>(-radiusLimit);
+            (form.*radius).High = radiusLimit;
+        }
+        (form.*hand.width).Low = 1;
+        (form.*hand.width).High = 10;
+    }
+}
+
+void LoadSettings(SettingsForm& form, ClockPalette& palette, IconPosition& position,
+                  const std::filesystem::path& settingsFile) {
+    for (std::size_t i = 0; i < kColourSections.size(); ++i) {
+        PaletteEntry& entry = palette.Entries[i];
+        const auto& defaults = kDefaultColours[i];
+        entry.Red = LowByte(ReadIntSetting(kColourSections[i], kRed, defaults[0], settingsFile));
+        entry.Green =
+            LowByte(ReadIntSetting(kColourSections[i], kGreen, defaults[1], settingsFile));
+        entry.Blue = LowByte(ReadIntSetting(kColourSections[i], kBlue, defaults[2], settingsFile));
+        entry.Flags = 1;
+    }
+    for (std::size_t i = 0; i < kHands.size(); ++i) {
+        const HandKeys& hand = kHands[i];
+        const HandDefaults& defaults = kHandDefaults[i];
+        (form.*hand.start).Position =
+            ReadIntSetting(hand.section, kStart, defaults.start, settingsFile);
+        (form.*hand.end).Position = ReadIntSetting(hand.section, kEnd, defaults.end, settingsFile);
+        (form.*hand.width).Position =
+            ReadIntSetting(hand.section, kWidth, defaults.width, settingsFile);
+    }
+    for (const HandKeys& hand : kHands) {
+        const std::string style =
+            GetPrivateProfileString(hand.section, kStyle, kLine, 127, settingsFile);
+        form.*hand.line = style == kLine ? 1 : 0;
+        form.*hand.triangle = style != kLine && style == kTriangle ? 1 : 0;
+    }
+    form.ShowSecondHand = ReadYesNoSetting(kSecondSection, kShow, 1, settingsFile);
+    form.RememberIconPosition = ReadYesNoSetting(kGeneralSection, "BenutzerXY", 0, settingsFile);
+    form.ShowClock = ReadYesNoSetting(kGeneralSection, kShow, 1, settingsFile);
+    form.Autostart = ReadYesNoSetting(kGeneralSection, "Autostart", 0, settingsFile);
+    form.KeepRunLog = ReadYesNoSetting(kGeneralSection, "Protokoll", 0, settingsFile);
+    position.X = ReadIntSetting(kGeneralSection, "X", 0, settingsFile);
+    position.Y = ReadIntSetting(kGeneralSection, "Y", 0, settingsFile);
+}
+
+void SaveSettings(const SettingsForm& form, IconPosition iconOrigin, const SettingsFiles& files,
+                  CursorService& cursors) {
+    cursors.Set(CursorShape::Wait);
+    const auto& file = files.settingsFile;
+    for (const HandKeys& hand : kHands) {
+        WriteIntSetting(hand.section, kStart, (form.*hand.start).Position, file);
+        WriteIntSetting(hand.section, kEnd, (form.*hand.end).Position, file);
+        WriteIntSetting(hand.section, kWidth, (form.*hand.width).Position, file);
+    }
+    // With neither flag set the key keeps whatever it held.
+    for (const HandKeys& hand : kHands) {
+        if (form.*hand.line != 0) {
+            WritePrivateProfileString(hand.section, kStyle, kLine, file);
+        }
+        if (form.*hand.triangle != 0) {
+            WritePrivateProfileString(hand.section, kStyle, kTriangle, file);
+        }
+    }
+    WriteYesNoSetting(kSecondSection, kShow, form.ShowSecondHand, file);
+    WriteYesNoSetting(kGeneralSection, "BenutzerXY", form.RememberIconPosition, file);
+    if (form.RememberIconPosition != 0) {
+        WriteIntSetting(kGeneralSection, "X", iconOrigin.X, file);
+        WriteIntSetting(kGeneralSection, "Y", iconOrigin.Y, file);
+    }
+    WriteYesNoSetting(kGeneralSection, kShow, form.ShowClock, file);
+    WriteYesNoSetting(kGeneralSection, "Autostart", form.Autostart, file);
+    WriteYesNoSetting(kGeneralSection, "Protokoll", form.KeepRunLog, file);
+    UpdateStartLine(form.Autostart != 0, files);
+    cursors.Set(CursorShape::Arrow);
+}
+
+void SaveColours(const ClockPalette& palette, const std::filesystem::path& settingsFile,
+                 CursorService& cursors) {
+    cursors.Set(CursorShape::Wait);
+    for (std::size_t i = 0; i < kColourSections.size(); ++i) {
+        const PaletteEntry& entry = palette.Entries[i];
+        WriteIntSetting(kColourSections[i], kRed, entry.Red, settingsFile);
+        WriteIntSetting(kColourSections[i], kGreen, entry.Green, settingsFile);
+        WriteIntSetting(kColourSections[i], kBlue, entry.Blue, settingsFile);
+    }
+    cursors.Set(CursorShape::Arrow);
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+    std::vector<std::string> words;
+    while (true) {
+        const auto start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            return words;
+        }
+        text.remove_prefix(start);
+        const auto blank = text.find(' ');
+        words.emplace_back(text.substr(0, blank));
+        if (blank == std::string_view::npos) {
+            return words;
+        }
+        text.remove_prefix(blank + 1);
+    }
+}
+
+namespace {
+
+// A Linux path may hold blanks, which would split the program's own path into several words,
+// leaving its first parts behind in the line at every save. Its exact occurrences as a run of
+// whole words are taken out before the line is split.
+std::string WithoutOwnPath(std::string_view line, std::string_view ownPath) {
+    std::string rest(line);
+    if (ownPath.find(' ') == std::string_view::npos) {
+        return rest;
+    }
+    std::size_t from = 0;
+    while ((from = rest.find(ownPath, from)) != std::string::npos) {
+        const std::size_t end = from + ownPath.size();
+        const bool wordStart = from == 0 || rest[from - 1] == ' ';
+        const bool wordEnd = end == rest.size() || rest[end] == ' ';
+        if (wordStart && wordEnd) {
+            rest.replace(from, ownPath.size(), " ");
+        } else {
+            ++from;
+        }
+    }
+    return rest;
+}
+
+}  // namespace
+
+std::string RebuildStartLine(std::string_view line, std::string_view ownPath, bool autostart) {
+    const std::string ownBase = FileBaseName(ownPath);
+    std::string rebuilt;
+    for (const std::string& word : SplitWords(WithoutOwnPath(line, ownPath))) {
+        if (!NamesEqualIgnoringCase(FileBaseName(word), ownBase)) {
+            rebuilt += word;
+            rebuilt += ' ';
+        }
+    }
+    if (autostart && !ownPath.empty()) {
+        rebuilt += ownPath;
+        rebuilt += ' ';
+    }
+    return rebuilt;
+}
+
+void UpdateStartLine(bool autostart, const SettingsFiles& files) {
+    // The whole line is read, however long: entries of other programs are never cut off.
+    const std::string line =
+        GetProfileString("windows", "load", "", kUnlimited, files.windowsDirectory);
+    const std::string ownPath = Cp1252FromUtf8(files.modulePath);
+    WriteProfileString("WINDOWS", "LOAD", RebuildStartLine(line, ownPath, autostart),
+                       files.windowsDirectory);
+    if (autostart && !files.modulePath.empty()) {
+        WriteAutostartEntry(files.autostartEntry, files.modulePath);
+    } else {
+        RemoveAutostartEntry(files.autostartEntry);
+    }
+}
+
+bool ChooseItemColour(int command, ClockPalette& palette, CustomColours& custom,
+                      const std::filesystem::path& windowsDirectory, ColourChooser& chooser,
+                      MessageBoxService& boxes) {
+    if (command < kCmdHourColour || command > kCmdBackgroundColour) {
+        return false;
+    }
+    PaletteEntry& entry = palette.Entries[static_cast<std::size_t>(command - kCmdHourColour)];
+
+    if (command == kCmdBackgroundColour) {
+        const std::string desktop =
+            GetProfileString("COLORS", "BACKGROUND", "", 255, windowsDirectory);
+        if (!desktop.empty()) {
+            const std::vector<std::string> words = SplitWords(desktop);
+            std::array<std::optional<std::int32_t>, 3> rgb;
+            bool valid = words.size() == rgb.size();
+            for (std::size_t i = 0; valid && i < rgb.size(); ++i) {
+                rgb[i] = ParseSettingInteger(words[i]);
+                valid = rgb[i].has_value();
+            }
+            if (valid) {
+                custom.Values[0] = MakeColour(LowByte(*rgb[0]), LowByte(*rgb[1]), LowByte(*rgb[2]));
+            } else {
+                boxes.Show(kBackgroundFault, kInformationCaption, mb::kOk | mb::kIconStop);
+            }
+        }
+    }
+
+    const ColourValue initial = MakeColour(entry.Red, entry.Green, entry.Blue);
+    const auto chosen = chooser.Choose(initial, custom);
+    if (!chosen || (*chosen & 0xFFFFFF) == initial) {
+        return false;
+    }
+    entry.Red = RedOf(*chosen);
+    entry.Green = GreenOf(*chosen);
+    entry.Blue = BlueOf(*chosen);
+    entry.Flags = 1;
+    return true;
+}
+
+}  // namespace klw
