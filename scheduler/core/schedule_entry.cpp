@@ -134,7 +134,7 @@ void AdvanceWhile(ScheduleEntry& entry, const DateTime& moment, int limit) {
     }
     const std::int64_t step = UniformStepMinutes(entry.IntervalUnit, entry.IntervalCount);
     if (step > 0 && Compare(entry.NextRun, moment) < limit && HasNormalFields(entry.NextRun) &&
-        HasNormalFields(moment) && entry.NextRun.Second == 0) {
+        HasNormalFields(moment)) {
         // Jump to the last step that still satisfies the condition; the loop below takes the
         // final step (or steps) the ordinary way.
         const std::int64_t from = MinuteIndex(entry.NextRun);
@@ -143,13 +143,13 @@ void AdvanceWhile(ScheduleEntry& entry, const DateTime& moment, int limit) {
             const std::int64_t steps = (to - from) / step - 1;
             if (steps > 0) {
                 // Lands before the moment, so its year fits like the moment's.
-                entry.NextRun = FromMinuteIndex(from + steps * step, 0);
+                entry.NextRun = FromMinuteIndex(from + steps * step, entry.NextRun.Second);
             }
         }
     }
     // Normal fields never need many single steps (the jump above took the long way), so a loop
     // that still runs this long walks fields far out of their ranges, and is given up.
-    constexpr int kMaxSingleSteps = 1 << 20;
+    constexpr int kMaxSingleSteps = 1 << 17;
     for (int steps = 0; steps < kMaxSingleSteps && Compare(entry.NextRun, moment) < limit;
          ++steps) {
         const DateTime before = entry.NextRun;
