@@ -13,7 +13,7 @@ bool SortsBefore(const QString& a, const QString& b) {
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+ListBox::ListBox(QWidget* parent, bool sorted) : QListWidget(parent), sorted_(sorted) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -24,7 +24,7 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 int ListBox::AddString(const QString& text) {
-    int index = 0;
+    int index = sorted_ ? 0 : count();
     while (index < count() && !SortsBefore(text, item(index)->text())) {
         ++index;
     }

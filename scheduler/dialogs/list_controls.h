@@ -9,14 +9,16 @@
 
 namespace klw {
 
-// The sorted list box: lines kept in alphabetical order (without regard to case, then by case),
-// addressed by text or index. Changes made through these calls send no notification; the
-// user's selection changes (SelChange) and double clicks (DoubleClick) send Notified.
+// The list box: lines kept in alphabetical order (without regard to case, then by case) when
+// sorted, else in the order added; addressed by text or index. Changes made through these calls
+// send no notification; the user's selection changes (SelChange) and double clicks (DoubleClick)
+// send Notified.
 class ListBox : public QListWidget {
     Q_OBJECT
   public:
-    explicit ListBox(QWidget* parent = nullptr);
+    explicit ListBox(QWidget* parent = nullptr, bool sorted = true);
 
+    bool IsSorted() const { return sorted_; }
     int AddString(const QString& text);  // returns the index where the line went
     void DeleteString(int index);
     int FindExact(const QString& text) const;  // -1 when no line has exactly that text
@@ -27,6 +29,9 @@ class ListBox : public QListWidget {
 
   signals:
     void Notified(klw::Notify code);
+
+  private:
+    bool sorted_;
 };
 
 // The drop-down list whose value is the 0-based index of its selected line (-1 none). Loading

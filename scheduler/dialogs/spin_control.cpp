@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "date_time.h"
 #include "qt_text.h"
@@ -90,28 +91,19 @@ void SpinControl::Act(Notify action, int thumb) {
 }
 
 void SpinControl::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Up:
-            Act(Notify::LineUp);
-            break;
-        case Qt::Key_Down:
-            Act(Notify::LineDown);
-            break;
-        case Qt::Key_PageUp:
-            Act(Notify::PageUp);
-            break;
-        case Qt::Key_PageDown:
-            Act(Notify::PageDown);
-            break;
-        case Qt::Key_Home:
-            Act(Notify::Top);
-            break;
-        case Qt::Key_End:
-            Act(Notify::Bottom);
-            break;
-        default:
-            QWidget::keyPressEvent(event);
+    // The keys of a focused scroll bar.
+    static constexpr std::pair<int, Notify> kKeys[] = {
+        {Qt::Key_Up, Notify::LineUp},     {Qt::Key_Down, Notify::LineDown},
+        {Qt::Key_PageUp, Notify::PageUp}, {Qt::Key_PageDown, Notify::PageDown},
+        {Qt::Key_Home, Notify::Top},      {Qt::Key_End, Notify::Bottom},
+    };
+    for (const auto& [key, action] : kKeys) {
+        if (event->key() == key) {
+            Act(action);
+            return;
+        }
     }
+    QWidget::keyPressEvent(event);
 }
 
 void SpinControl::wheelEvent(QWheelEvent* event) {

@@ -349,7 +349,7 @@ QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
             return button;
         }
         case ControlKind::ListBox: {
-            auto* list = new ListBox(this);
+            auto* list = new ListBox(this, control.Has(ctl::kSorted));
             connect(list, &ListBox::Notified, this,
                     [this, id](Notify code) { Dispatch(id, code); });
             return list;
@@ -379,28 +379,6 @@ QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
 QWidget* TemplateDialog::Control(int id) const {
     const auto found = controls_.find(id);
     return found == controls_.end() ? nullptr : found->second;
-}
-
-QLabel* TemplateDialog::Label(int id) const {
-    return qobject_cast<QLabel*>(Control(id));
-}
-QLineEdit* TemplateDialog::Edit(int id) const {
-    return qobject_cast<QLineEdit*>(Control(id));
-}
-NumberEdit* TemplateDialog::Number(int id) const {
-    return qobject_cast<NumberEdit*>(Control(id));
-}
-SpinControl* TemplateDialog::Spin(int id) const {
-    return qobject_cast<SpinControl*>(Control(id));
-}
-QAbstractButton* TemplateDialog::Button(int id) const {
-    return qobject_cast<QAbstractButton*>(Control(id));
-}
-ListBox* TemplateDialog::List(int id) const {
-    return qobject_cast<ListBox*>(Control(id));
-}
-IndexComboBox* TemplateDialog::Combo(int id) const {
-    return qobject_cast<IndexComboBox*>(Control(id));
 }
 
 QWidget* TemplateDialog::BindTarget(int id, std::initializer_list<ControlKind> kinds) {

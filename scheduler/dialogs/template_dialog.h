@@ -50,8 +50,10 @@
 // kind) is a creation failure: Run() then shows "Error code = <n>. Continue?" ("Application
 // Error", stop icon, Ja/Nein, no owner); Nein ends the program, and either way Run() returns 2.
 
+#include <QAbstractButton>
 #include <QDialog>
-#include <QPointer>
+#include <QLabel>
+#include <QLineEdit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,10 +70,7 @@
 #include "spin_control.h"
 #include "spin_range.h"
 
-class QAbstractButton;
 class QButtonGroup;
-class QLabel;
-class QLineEdit;
 
 namespace klw {
 
@@ -115,13 +114,18 @@ class TemplateDialog : public QDialog {
 
     // Controls by template number; nullptr when there is none of that number and kind.
     QWidget* Control(int id) const;
-    QLabel* Label(int id) const;
-    QLineEdit* Edit(int id) const;  // also a number field
-    NumberEdit* Number(int id) const;
-    SpinControl* Spin(int id) const;
-    QAbstractButton* Button(int id) const;  // push button, check box, radio button
-    ListBox* List(int id) const;
-    IndexComboBox* Combo(int id) const;
+    template <class T>
+    T* As(int id) const {
+        return qobject_cast<T*>(Control(id));
+    }
+    QLabel* Label(int id) const { return As<QLabel>(id); }
+    QLineEdit* Edit(int id) const { return As<QLineEdit>(id); }  // also a number field
+    NumberEdit* Number(int id) const { return As<NumberEdit>(id); }
+    SpinControl* Spin(int id) const { return As<SpinControl>(id); }
+    // A push button, check box or radio button.
+    QAbstractButton* Button(int id) const { return As<QAbstractButton>(id); }
+    ListBox* List(int id) const { return As<ListBox>(id); }
+    IndexComboBox* Combo(int id) const { return As<IndexComboBox>(id); }
 
     // Value record bindings, in the record's field order.
     void BindText(int id, std::string& field, int capacity);  // label or edit
