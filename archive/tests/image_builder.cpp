@@ -1,0 +1,223 @@
+#include "image_builder.h"
+
+#include <array>
+
+namespace arc::test {
+
+Image& Image::U8(std::uint32_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+    return *this;
+}
+Image& Image::U16(std::uint32_t v) {
+    return U8(v).U8(v >> 8);
+}
+Image& Image::U32(std::uint32_t v) {
+    return U16(v).U16(v >> 16);
+}
+Image& Image::U64(std::uint64_t v) {
+    return U32(static_cast<std::uint32_t>(v)).U32(static_cast<std::uint32_t>(v >> 32));
+}
+Image& Image::Text(std::string_view s) {
+    for (char c : s) {
+        U8(static_cast<std::uint8_t>(c));
+    }
+    return *this;
+}
+Image& Image::Zeros(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return *this;
+}
+Image& Image::Append(const std::vector<std::uint8_t>& b) {
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+    return *this;
+}
+Image& Image::PadTo(std::size_t size) {
+    if (bytes_.size() < size) {
+        bytes_.resize(size, 0);
+    }
+    return *this;
+}
+void Image::Put(std::size_t at, std::string_view bytes) {
+    PadTo(at + bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes_[at + i] = static_cast<std::uint8_t>(bytes[i]);
+    }
+}
+void Image::Put32(std::size_t at, std::uint32_t v) {
+    PadTo(at + 4);
+    for (int i = 0; i < 4; ++i) {
+        bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+std::uint32_t Stamp(int year, int month, int day, int hour, int minute, int second) {
+    auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+    auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+    return (date << 16) | time;
+}
+
+std::uint32_t Crc32(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+    }
+    return crc ^ 0xFFFFFFFF;
+}
+
+namespace {
+constexpr std::uint32_t kZooTag = 0xFDC4A7DC;
+constexpr std::size_t kZooEntry = 51;
+
+void ZooEntry(Image& img, const Member& m, std::uint32_t next, std::uint32_t data) {
+    img.U32(kZooTag).U8(1).U8(m.Method).U32(next).U32(data);
+    img.U16(m.Stamp >> 16).U16(m.Stamp & 0xFFFF).U16(m.Crc);
+    img.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(static_cast<std::uint32_t>(m.Data.size()));
+    img.U8(2).U8(0).U8(0).U8(0).U32(0).U16(0);
+    std::string name = m.Name.substr(0, 12);
+    img.Text(name).Zeros(13 - name.size());
+}
+}  // namespace
+
+std::vector<std::uint8_t> ZooArchive(const std::vector<Member>& members) {
+    Image img;
+    img.Text("ZOO 2.10 Archive.\x1A").PadTo(20);
+    img.U32(kZooTag).U32(34).U32(static_cast<std::uint32_t>(-34)).U8(2).U8(0);
+    for (const auto& m : members) {
+        auto here = static_cast<std::uint32_t>(img.size());
+        auto data = here + kZooEntry;
+        auto next = data + static_cast<std::uint32_t>(m.Data.size());
+        ZooEntry(img, m, next, data);
+        img.Text(m.Data);
+    }
+    Member end{"", "", 0, 0, 0, 0};
+    ZooEntry(img, end, 0, 0);
+    return img.bytes();
+}
+
+std::vector<std::uint8_t> SqzArchive(const std::vector<Member>& members, bool withBlocks) {
+    Image img;
+    img.Text("HLSQZ").Text("1").U8(0).U8(0);
+    if (withBlocks) {
+        // comment block: 9 bytes, the 16-bit value at their offset 2 is skipped after them
+        img.U8(1).U16(0).U16(10).Zeros(5).Text("Kommentar!");
+    }
+    for (const auto& m : members) {
+        if (withBlocks) {
+            img.U8(3).U16(6).Text("xxxx");  // sized block: size counts its two bytes
+            img.U8(5);                      // a type without contents
+        }
+        img.U8(18 + static_cast<std::uint32_t>(m.Name.size())).U8(0).U8(m.Method);
+        img.U32(static_cast<std::uint32_t>(m.Data.size()))
+            .U32(static_cast<std::uint32_t>(m.OrigSize));
+        img.U16(m.Stamp & 0xFFFF).U16(m.Stamp >> 16).U8(0x20).U32(m.Crc).Text(m.Name);
+        img.Text(m.Data);
+    }
+    img.U8(0);
+    return img.bytes();
+}
+
+std::vector<std::uint8_t> ArcArchive(const std::vector<Member>& members) {
+    Image img;
+    for (const auto& m : members) {
+        std::string name = m.Name.substr(0, 12);
+        img.U8(0x1A).U8(m.Method).Text(name).Zeros(13 - name.size());
+        img.U32(static_cast<std::uint32_t>(m.Data.size()));
+        img.U16(m.Stamp >> 16).U16(m.Stamp & 0xFFFF).U16(m.Crc);
+        if (m.Method != 1) {
+            img.U32(static_cast<std::uint32_t>(m.OrigSize));
+        }
+        img.Text(m.Data);
+    }
+    img.U8(0x1A).U8(0);
+    return img.bytes();
+}
+
+std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
+                                           std::uint32_t unixTime, std::string_view dir) {
+    Image img;
+    for (const auto& m : members) {
+        const std::size_t nameExt = 1 + m.Name.size() + 4;
+        const std::size_t dirExt = dir.empty() ? 0 : 1 + dir.size() + 4;
+        const std::size_t total = 32 + nameExt + dirExt;
+        img.U16(4).Text("-lh0-").U32(static_cast<std::uint32_t>(m.Data.size()));
+        img.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(unixTime).U8(0x20).U8(3);
+        img.U16(m.Crc).U8('U').U32(static_cast<std::uint32_t>(total));
+        img.U32(static_cast<std::uint32_t>(nameExt));
+        img.U8(0x01).Text(m.Name).U32(static_cast<std::uint32_t>(dirExt));
+        if (!dir.empty()) {
+            img.U8(0x02).Text(dir).U32(0);
+        }
+        img.Text(m.Data);
+    }
+    img.U8(0);
+    return img.bytes();
+}
+
+namespace {
+void ArjHeader(Image& img, std::uint8_t fileType, const Member& m, bool withExt) {
+    Image basic;
+    basic.U8(30).U8(11).U8(1).U8(0 /* MS-DOS */).U8(0).U8(m.Method).U8(fileType).U8(0);
+    basic.U32(m.Stamp).U32(static_cast<std::uint32_t>(m.Data.size()));
+    basic.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(m.Crc);
+    basic.U16(0).U16(0x20).U16(0);
+    basic.Text(m.Name).U8(0).Text("comment").U8(0);
+    img.U8(0x60).U8(0xEA).U16(static_cast<std::uint32_t>(basic.size())).Append(basic.bytes());
+    img.U32(Crc32(basic.bytes(), 0, basic.size()));
+    if (withExt) {
+        img.U16(5).Text("EXTRA").U32(0x12345678);
+    }
+    img.U16(0);
+}
+}  // namespace
+
+std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt) {
+    Image img;
+    ArjHeader(img, 2, Member{"archive.arj", "", 0, members.empty() ? 0 : members[0].Stamp, 0, 0},
+              withExt);
+    for (const auto& m : members) {
+        ArjHeader(img, 0, m, withExt);
+        img.Text(m.Data);
+    }
+    img.U8(0x60).U8(0xEA).U16(0);
+    return img.bytes();
+}
+
+std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, int descriptor) {
+    Image img;
+    std::vector<std::uint32_t> offsets;
+    for (const auto& m : members) {
+        offsets.push_back(static_cast<std::uint32_t>(img.size()));
+        const bool dd = descriptor != 0;
+        img.U32(0x04034B50).U16(20).U16(dd ? 8 : 0).U16(m.Method);
+        img.U16(m.Stamp & 0xFFFF).U16(m.Stamp >> 16);
+        img.U32(dd ? 0 : m.Crc).U32(dd ? 0 : static_cast<std::uint32_t>(m.Data.size()));
+        img.U32(dd ? 0 : static_cast<std::uint32_t>(m.OrigSize));
+        img.U16(static_cast<std::uint32_t>(m.Name.size())).U16(0).Text(m.Name).Text(m.Data);
+        if (descriptor == 1) {
+            img.U32(0x08074B50);
+        }
+        if (dd) {
+            img.U32(m.Crc).U32(static_cast<std::uint32_t>(m.Data.size()));
+            img.U32(static_cast<std::uint32_t>(m.OrigSize));
+        }
+    }
+    const auto cdStart = static_cast<std::uint32_t>(img.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& m = members[i];
+        img.U32(0x02014B50).U16(20).U16(20).U16(descriptor ? 8 : 0).U16(m.Method);
+        img.U16(m.Stamp & 0xFFFF).U16(m.Stamp >> 16).U32(m.Crc);
+        img.U32(static_cast<std::uint32_t>(m.Data.size()))
+            .U32(static_cast<std::uint32_t>(m.OrigSize));
+        img.U16(static_cast<std::uint32_t>(m.Name.size())).U16(0).U16(0).U16(0).U16(0).U32(0);
+        img.U32(offsets[i]).Text(m.Name);
+    }
+    const auto cdSize = static_cast<std::uint32_t>(img.size()) - cdStart;
+    img.U32(0x06054B50).U16(0).U16(0).U16(static_cast<std::uint32_t>(members.size()));
+    img.U16(static_cast<std::uint32_t>(members.size())).U32(cdSize).U32(cdStart).U16(0);
+    return img.bytes();
+}
+
+}  // namespace arc::test

@@ -1,0 +1,161 @@
+#include "arc/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arc/archive_file.h"
+#include "test_support.h"
+
+namespace arc {
+namespace {
+
+using test::Image;
+
+// A file that fails the test if anything reads it.
+ArchiveFile EmptyFile() {
+    return ArchiveFile::FromBytes({});
+}
+
+struct PathCase {
+    const char* path;
+    ArcKind lister;
+    ArcKind finder;
+};
+
+const PathCase kPathCases[] = {
+    {"X.ZIP", kKindZip, kKindZip},
+    {"dir/x.zip", kKindZip, kKindZip},
+    {"X.LZH", kKindLzh, kKindLzh},
+    {"X.LHA", kKindLzh, kKindLzh},
+    {"X.PAK", kKindPak, kKindPak},
+    {"X.ARC", kKindArc, kKindArc},
+    {"X.ARJ", kKindArj, kKindArj},
+    {"X.ZOO", kKindZoo, kKindZoo},
+    {"X.SQZ", kKindSqz, kKindSqz},
+    {"X.A07", kKindArj, kKindNone},
+    {"X.A1B", kKindNone, kKindNone},
+    {"BACKXZIP", kKindZip, kKindNone},  // lister: pass 2 ignores the first character
+    {"X.ZI", kKindNone, kKindNone},
+    {"OLD.ZIP/NEW.ZIP", kKindZip, kKindNone},  // finder: first dotted ZIP is not at the end
+    {"release-1.2.3.zip", kKindZip, kKindZip},
+    {"README", kKindNone, kKindNone},
+};
+
+TEST(DetectKind, ByExtensionWithoutReading) {
+    for (const auto& c : kPathCases) {
+        ArchiveFile f = EmptyFile();
+        EXPECT_EQ(DetectKind(f, c.path), ARC_LISTER ? c.lister : c.finder) << c.path;
+        EXPECT_EQ(f.Position(), 0) << c.path;
+    }
+}
+
+#if ARC_LISTER
+TEST(ExtKind, PassesOneAndTwo) {
+    struct Case {
+        const char* text;
+        ArcKind kind;
+    };
+    const Case cases[] = {
+        {".ARC", 1}, {".ZIP", 3}, {".A%%", 4}, {".A99", 4}, {"XZIP", 3}, {"_LZH", 2},
+        {".ZI", 0},  {".zip", 0}, {"", 0},     {".AB1", 0}, {".A0", 0},  {"ZOO", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtKind(c.text), c.kind) << c.text;
+    }
+}
+
+TEST(KindName, NamesEveryCode) {
+    const char* names[] = {"      ", "PKArc/PKPak", "LHA/LZH", "PKZip", "ARJ",
+                           "ZOO",    "PAK",         "SQUEZZE", "      "};
+    for (int k = 0; k <= 8; ++k) {
+        EXPECT_EQ(KindName(static_cast<ArcKind>(k)), names[k]);
+    }
+    EXPECT_EQ(KindName(255), "      ");
+}
+#endif
+
+// A program image carrying the markers of one row (and nothing else at the other rows'
+// offsets), padded beyond its start.
+std::vector<std::uint8_t> StubFor(const SfxSignature& row) {
+    Image img;
+    img.Text("MZ").PadTo(static_cast<std::size_t>(row.Start) + 64);
+    img.Put(static_cast<std::size_t>(row.Mark1Pos), row.Mark1);
+    img.Put(static_cast<std::size_t>(row.Mark2Pos), row.Mark2);
+    return img.bytes();
+}
+
+TEST(DetectKind, FindsEachSelfExtractorRowAndItsStart) {
+    test::SaveSettings keep;
+    SetSfxKinds(kAllKinds);
+    for (std::size_t i = 0; i < SfxTable.size(); ++i) {
+        const auto& row = SfxTable[i];
+        ArchiveFile f = ArchiveFile::FromBytes(StubFor(row));
+        const char* path = row.Ext == ".COM" ? "SETUP.COM" : "setup.exe";
+        EXPECT_EQ(DetectKind(f, path), row.Kind) << "row " << i + 1;
+        // Row 4 has the markers of row 1, which comes first.
+        EXPECT_EQ(f.Position(), i == 3 ? SfxTable[0].Start : row.Start) << "row " << i + 1;
+    }
+}
+
+TEST(DetectKind, TakesTheFirstMatchingRow) {
+    test::SaveSettings keep;
+    SetSfxKinds(kAllKinds);
+    // Rows 1 and 4 carry the same markers; row 1 wins.
+    Image img;
+    img.Text("MZ").Put(6, "LHarc");
+    img.Put(18, "1.13S");
+    img.PadTo(2000);
+    ArchiveFile f = ArchiveFile::FromBytes(img.bytes());
+    EXPECT_EQ(DetectKind(f, "X.COM"), kKindLzh);
+    EXPECT_EQ(f.Position(), 1263);
+}
+
+TEST(DetectKind, ProgramsNeedSfxKindsAndBothMarkers) {
+    test::SaveSettings keep;
+    const auto& row5 = SfxTable[4];  // PKZIP-SFX 1.02
+    SetSfxKinds(kNoKinds);
+    ArchiveFile f = ArchiveFile::FromBytes(StubFor(row5));
+    EXPECT_EQ(DetectKind(f, "A.EXE"), kKindNone);
+
+    SetSfxKinds(KindBit(kKindArj));  // only the ARJ rows are tried
+    EXPECT_EQ(DetectKind(f, "A.EXE"), kKindNone);
+
+    SetSfxKinds(kAllKinds);
+    EXPECT_EQ(DetectKind(f, "A.TXT"), kKindNone);     // no .EXE/.COM in the path
+    EXPECT_EQ(DetectKind(f, "A.EXE.BAK"), kKindZip);  // ".EXE" anywhere in the path
+
+    Image onlyFirst;
+    onlyFirst.Text("MZ").Put(static_cast<std::size_t>(row5.Mark1Pos), row5.Mark1);
+    onlyFirst.PadTo(20000);
+    ArchiveFile g = ArchiveFile::FromBytes(onlyFirst.bytes());
+    EXPECT_EQ(DetectKind(g, "A.EXE"), kKindNone);
+    EXPECT_EQ(g.Position(), 0);
+}
+
+TEST(SfxMatch, ShortFileIsNoMatchAndLeavesTheFileUsable) {
+    ArchiveFile f = ArchiveFile::FromBytes({'M', 'Z', 'x'});
+    for (const auto& row : SfxTable) {
+        EXPECT_FALSE(SfxMatch(row, 1, f));
+        EXPECT_FALSE(SfxMatch(row, 2, f));
+    }
+    f.Seek(0);
+    EXPECT_EQ(f.ReadByte(), 'M');
+}
+
+TEST(ListSfxTable, WritesHeadingAndTwoRowsPerLine) {
+    std::vector<std::string> lines;
+    ListSfxTable([&](std::string_view line) { lines.emplace_back(line); });
+    ASSERT_EQ(lines.size(), 11u);
+    const std::string half =
+        "               Methode  Erweit.\x9A"
+        "berhang";
+    EXPECT_EQ(lines[0], half + half);
+    EXPECT_EQ(lines[1],
+              "       LHArc-SFX 1.13S   .COM      1263       LHArc-SFX 1.13S   .EXE      1295");
+    EXPECT_EQ(lines[10], "        PKZip 2.04 SFX   .EXE     15563");
+}
+
+}  // namespace
+}  // namespace arc

@@ -1,0 +1,97 @@
+#include "arc/masks.h"
+
+#include <gtest/gtest.h>
+
+namespace arc {
+namespace {
+
+struct MaskCase {
+    const char* list;
+    const char* name;
+    bool lister;
+    bool finder;
+};
+
+// Lister and finder differ in "-" masks and in what "$" accepts.
+const MaskCase kMaskCases[] = {
+    {"*.$", "PROG.ZIP", true, true},
+    {"*.$", "PROG.LHA", true, true},
+    {"*.$", "DATA.ARJ", true, true},
+    {"*.$", "DATA.A01", true, false},
+    {"*.$", "SETUP.EXE", false, false},
+    {"*.$", "README", false, false},
+    {"FILE??", "FILE", true, true},
+    {"FILE??", "FILE1", true, true},
+    {"FILE??", "FILE12", true, true},
+    {"FILE??", "FILE123", false, false},
+    {"-*.BAK", "OLD.BAK", false, false},
+    {"-*.BAK", "OLD.TXT", true, false},
+    {"-*.BAK", "-X.BAK", false, true},
+    {"*.ZIP;-OLD*.ZIP", "NEW.ZIP", true, true},
+    {"*.ZIP;-OLD*.ZIP", "OLDER.ZIP", false, true},
+    {"-*.BAK;*.ZIP", "A.ZIP", true, true},
+    {"-*.BAK;*.ZIP", "A.TXT", true, false},
+    {"-*.BAK;*.ZIP", "A.BAK", false, false},
+    {"*.zip", "prog.ZIP", true, true},
+    {"m\x84rz.*", "M\x8ERZ.TXT", true, true},  // accented letters match their capitals
+    {"*.", "README", true, true},
+    {"*.", "README.TXT", false, false},
+    {"*.*", "README", true, true},
+    {"A*B.TXT", "AXYZ.TXT", true, true},  // characters after "*" are ignored
+    {"*.TXT", "DOCS/README.TXT", true, true},
+    {"README.TXT", "DOCS\\README.TXT", true, true},
+    {"*.ZIP", "release-1.2.3.zip", true, true},  // host names split at the last "."
+    {"", "A.ZIP", false, false},
+    {"*.TXT;", "A.TXT", true, true},
+    {"X.TXT;;*.ZIP", "A.ZIP", true, true},
+};
+
+TEST(MatchMaskList, FollowsTheVariantRules) {
+    for (const auto& c : kMaskCases) {
+        EXPECT_EQ(MatchMaskList(c.list, c.name), ARC_LISTER ? c.lister : c.finder)
+            << c.list << " vs " << c.name;
+    }
+}
+
+TEST(MatchPart, HandlesWildcardsAndLengths) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"", "", true},        {"", "A", false},      {"*", "", true},      {"A?", "A", true},
+        {"A?C", "AB", false},  {"A?*", "A", true},    {"AB", "ABC", false}, {"?B", "XB", true},
+        {"ABC", "ABD", false}, {"A*X", "ABCD", true}, {"$", "ZIP", true},   {"$", "TXT", false},
+        {"$", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MatchPart(c.pattern, c.text), c.match) << c.pattern << " vs " << c.text;
+    }
+}
+
+TEST(SplitName, SplitsDirectoryNameAndExtension) {
+    struct Case {
+        const char* in;
+        const char* dir;
+        const char* name;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"C:\\A\\X.ZIP", "C:\\A\\", "X", "ZIP"},
+        {"docs/readme.txt", "docs/", "readme", "txt"},
+        {"README", "", "README", ""},
+        {"a.tar.gz", "", "a.tar", "gz"},
+        {".profile", "", "", "profile"},
+        {"*.", "", "*", ""},
+    };
+    for (const auto& c : cases) {
+        NameParts p = SplitName(c.in);
+        EXPECT_EQ(p.Dir, c.dir) << c.in;
+        EXPECT_EQ(p.Name, c.name) << c.in;
+        EXPECT_EQ(p.Ext, c.ext) << c.in;
+    }
+}
+
+}  // namespace
+}  // namespace arc

@@ -1,0 +1,445 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "arc/archive.h"
+#include "arc/text_forms.h"
+#include "test_support.h"
+
+namespace arc {
+namespace {
+
+using test::Image;
+using test::Member;
+using test::Stamp;
+
+struct Listing {
+    std::vector<ArcEntry> Entries;
+    std::uint8_t Status = 0;  // ArcError after the last step
+};
+
+// Opens, walks while the status is 0, closes: the calling order of both tools.
+template <typename OpenFn>
+Listing ListWith(OpenFn open) {
+    Listing out;
+    ArcEntry e;
+    open(e);
+    int guard = 0;
+    while (ArcError() == kArcOk && guard++ < 100000) {
+        out.Entries.push_back(e);
+        NextEntry(e);
+    }
+    out.Status = ArcError();
+    CloseArchive();
+    return out;
+}
+
+Listing ListFile(const std::string& path) {
+    return ListWith([&](ArcEntry& e) { OpenArchive(path, e); });
+}
+
+Listing ListBytes(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+    return ListWith([&](ArcEntry& e) { OpenArchiveFile(ArchiveFile::FromBytes(bytes), path, e); });
+}
+
+std::vector<std::uint8_t> ReadFixture(const char* name) {
+    std::ifstream in(test::Fixture(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Expected {
+    const char* Name;
+    std::int64_t Orig;
+    std::int64_t Packed;
+    std::uint32_t Crc;
+    std::uint32_t Stamp;
+};
+
+void ExpectEntries(const Listing& got, const std::vector<Expected>& want, std::uint8_t status,
+                   const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(got.Entries.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const ArcEntry& e = got.Entries[i];
+        EXPECT_EQ(e.Name, want[i].Name) << "entry " << i;
+        EXPECT_EQ(e.OrigSize, want[i].Orig) << e.Name;
+        EXPECT_EQ(e.PackedSize, want[i].Packed) << e.Name;
+        EXPECT_EQ(e.Crc, want[i].Crc) << e.Name;
+        EXPECT_EQ(e.Stamp, want[i].Stamp) << e.Name;
+    }
+    EXPECT_EQ(got.Status, status);
+}
+
+// In the lister a member dated 2000-2079 ends the walk with 239; the finder delivers it.
+std::vector<Expected> UpToLister2000(std::vector<Expected> all, std::size_t firstOf2000) {
+    if (ARC_LISTER) {
+        all.resize(firstOf2000);
+    }
+    return all;
+}
+constexpr std::uint8_t kEndStatus = ARC_LISTER ? kArcInvalid : kArcEnd;
+
+// The members of the fixtures (see fixtures/README.md).
+const std::uint32_t kReadmeStamp = Stamp(1995, 3, 5, 8, 9, 10);
+const std::uint32_t kNotesStamp = Stamp(1999, 12, 31, 23, 59, 58);
+const std::uint32_t kEmptyStamp = Stamp(1993, 3, 5, 12, 0, 0);
+const std::uint32_t kHelloStamp = Stamp(2021, 6, 15, 10, 20, 30);
+
+TEST(RealArchives, ZipListsEveryMemberWithExtraFields) {
+    test::TimeZone utc("UTC");
+    ExpectEntries(ListFile(test::Fixture("plain.zip")),
+                  UpToLister2000({{"readme.txt", 1440, 143, 0x25DD6A47, kReadmeStamp},
+                                  {"", 0, 0, 0, Stamp(1996, 7, 8, 9, 10, 0)},
+                                  {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
+                                  {"empty.dat", 0, 0, 0, kEmptyStamp},
+                                  {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
+                                 4),
+                  ARC_LISTER ? kArcInvalid : kArcEnd, "plain.zip");
+}
+
+TEST(RealArchives, ZipWithDataDescriptorHasItsRealSizes) {
+    ExpectEntries(ListFile(test::Fixture("stream.zip")),
+                  {{"readme.txt", 1440, 143, 0x25DD6A47, kReadmeStamp}}, kArcEnd, "stream.zip");
+}
+
+TEST(RealArchives, ArjFromUnixShowsLocalTimes) {
+    {
+        test::TimeZone utc("UTC");
+        ExpectEntries(ListFile(test::Fixture("plain.arj")),
+                      UpToLister2000({{"readme.txt", 1440, 133, 0x25DD6A47, kReadmeStamp},
+                                      {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
+                                      {"empty.dat", 0, 0, 0, kEmptyStamp},
+                                      {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
+                                     3),
+                      kEndStatus, "plain.arj in UTC");
+    }
+    // The same moments in Central European time; notes.txt then falls into 2000.
+    test::TimeZone cet(test::kCentralEurope);
+    ExpectEntries(
+        ListFile(test::Fixture("plain.arj")),
+        UpToLister2000({{"readme.txt", 1440, 133, 0x25DD6A47, Stamp(1995, 3, 5, 9, 9, 10)},
+                        {"notes.txt", 24, 24, 0x7F538F39, Stamp(2000, 1, 1, 0, 59, 58)},
+                        {"empty.dat", 0, 0, 0, Stamp(1993, 3, 5, 13, 0, 0)},
+                        {"hello.txt", 6, 6, 0x363A3020, Stamp(2021, 6, 15, 12, 20, 30)}},
+                       1),
+        kEndStatus, "plain.arj in CET");
+}
+
+TEST(RealArchives, ArcListsInArchiveOrder) {
+    ExpectEntries(ListFile(test::Fixture("plain.arc")),
+                  UpToLister2000({{"empty.dat", 0, 0, 0, kEmptyStamp},
+                                  {"hello.txt", 6, 6, 0x5A34, kHelloStamp},
+                                  {"readme.txt", 1440, 403, 0x3827, kReadmeStamp}},
+                                 1),
+                  kEndStatus, "plain.arc");
+}
+
+TEST(RealArchives, LzhLevelsZeroToTwo) {
+    test::TimeZone utc("UTC");
+    for (const char* name : {"level0.lzh", "level1.lzh", "level2.lzh"}) {
+        // The directory stays in the name with the separator as stored (level 0 holds a
+        // backslash), cut to 12 characters.
+        const char* notes = name[5] == '0' ? "docs\\notes.t" : "docs/notes.t";
+        const std::vector<Expected> members = {
+            {"readme.txt", 1440, 133, 0x3827, kReadmeStamp},
+            {notes, 24, 24, 0x892C, kNotesStamp},
+            {"empty.dat", 0, 0, 0, kEmptyStamp},
+            {"hello.txt", 6, 6, 0x5A34, kHelloStamp},
+        };
+        ExpectEntries(ListFile(test::Fixture(name)), UpToLister2000(members, 3), kEndStatus, name);
+    }
+    // Level 2 holds Unix times: local time decides.
+    test::TimeZone cet(test::kCentralEurope);
+    Listing l2 = ListFile(test::Fixture("level2.lzh"));
+    ASSERT_FALSE(l2.Entries.empty());
+    EXPECT_EQ(l2.Entries[0].Stamp, Stamp(1995, 3, 5, 9, 9, 10));
+    Listing l0 = ListFile(test::Fixture("level0.lzh"));
+    ASSERT_FALSE(l0.Entries.empty());
+    EXPECT_EQ(l0.Entries[0].Stamp, kReadmeStamp);  // a DOS stamp stays as stored
+}
+
+TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
+    test::TimeZone utc("UTC");
+    std::vector<std::uint8_t> padding(1000, 0x55);
+    padding[10] = 0x1A;  // a stray ARC marker, a stray "-" for LZH
+    padding[12] = '-';
+    const std::string trailer = "\r\nThis archive was made for testing.\r\n\x1A";
+    for (const char* name : {"plain.zip", "stream.zip", "plain.arj", "plain.arc", "level0.lzh",
+                             "level1.lzh", "level2.lzh"}) {
+        std::vector<std::uint8_t> plain = ReadFixture(name);
+        ASSERT_FALSE(plain.empty()) << name;
+        std::string path = std::string("x") + std::string(name).substr(std::string(name).find('.'));
+        Listing expected = ListBytes(plain, path);
+
+        std::vector<std::uint8_t> shifted = padding;
+        shifted.insert(shifted.end(), plain.begin(), plain.end());
+        shifted.insert(shifted.end(), trailer.begin(), trailer.end());
+        Listing got = ListBytes(shifted, path);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(got.Entries.size(), expected.Entries.size());
+        for (std::size_t i = 0; i < got.Entries.size(); ++i) {
+            EXPECT_EQ(got.Entries[i].Name, expected.Entries[i].Name);
+            EXPECT_EQ(got.Entries[i].PackedSize, expected.Entries[i].PackedSize);
+            EXPECT_EQ(got.Entries[i].Crc, expected.Entries[i].Crc);
+        }
+        EXPECT_EQ(got.Status, expected.Status);
+    }
+}
+
+// --- formats built from their published layouts ---------------------------------------
+
+const std::uint32_t kS1 = Stamp(1992, 4, 1, 14, 30, 0);
+const std::uint32_t kS2 = Stamp(1989, 11, 9, 23, 59, 58);
+
+TEST(BuiltArchives, ZooFollowsTheEntryChain) {
+    auto img = test::ZooArchive(
+        {{"README.TXT", "abcdef", 10, kS1, 0xBEEF, 2}, {"LONGNAME.DOC", "xy", 2, kS2, 0x1234, 0}});
+    Listing l = ListBytes(img, "a.zoo");
+    ExpectEntries(l, {{"README.TXT", 10, 6, 0xBEEF, kS1}, {"LONGNAME.DOC", 2, 2, 0x1234, kS2}},
+                  kArcEnd, "zoo");
+    EXPECT_EQ(l.Entries[0].Method, 1);  // ZOO always reports method 1
+    EXPECT_EQ(l.Entries[0].Kind, kKindZoo);
+}
+
+TEST(BuiltArchives, ZooEntryPointingBackEndsTheWalk) {
+    auto img = test::ZooArchive({{"A.TXT", "aaaa", 4, kS1, 1, 0}, {"B.TXT", "bb", 2, kS1, 2, 0}});
+    // The second entry's next position (offset 6 of the entry) points at the first entry.
+    const std::size_t second = 34 + 51 + 4;
+    Image patched;
+    patched.Append(img);
+    patched.Put32(second + 6, 34);
+    ExpectEntries(ListBytes(patched.bytes(), "a.zoo"),
+                  {{"A.TXT", 4, 4, 1, kS1}, {"B.TXT", 2, 2, 2, kS1}}, kArcEnd, "zoo loop");
+    // Pointing at itself is no step forward either.
+    patched.Put32(second + 6, static_cast<std::uint32_t>(second));
+    EXPECT_EQ(ListBytes(patched.bytes(), "a.zoo").Entries.size(), 2u);
+    // A bad archive tag: status 1 at once.
+    patched.Put32(20, 0);
+    EXPECT_EQ(ListBytes(patched.bytes(), "a.zoo").Status, kArcEnd);
+}
+
+TEST(BuiltArchives, SqzSkipsBlocksAndStripsDirectories) {
+    const std::vector<Member> members = {{"DOCS/READ.ME", "12345", 9, kS1, 0xCAFEBABE, 2},
+                                         {"X.BIN", "", 0, kS2, 0, 0}};
+    for (bool blocks : {false, true}) {
+        Listing l = ListBytes(test::SqzArchive(members, blocks), "A.SQZ");
+        ExpectEntries(l, {{"READ.ME", 9, 5, 0xCAFEBABE, kS1}, {"X.BIN", 0, 0, 0, kS2}}, kArcEnd,
+                      blocks ? "sqz with blocks" : "sqz");
+        EXPECT_EQ(l.Entries[0].Method, 2);
+    }
+}
+
+TEST(BuiltArchives, SqzSizedBlockBelowTwoEndsTheWalk) {
+    Image img;
+    img.Text("HLSQZ1").U8(0).U8(0).U8(3).U16(1).U8(20).Zeros(40);
+    EXPECT_EQ(ListBytes(img.bytes(), "A.SQZ").Status, kArcEnd);
+    EXPECT_TRUE(ListBytes(img.bytes(), "A.SQZ").Entries.empty());
+    Image noSignature;
+    noSignature.Text("NOTSQZ").U8(0).U8(0).U8(20).Zeros(40);
+    EXPECT_EQ(ListBytes(noSignature.bytes(), "A.SQZ").Status, kArcEnd);
+    EXPECT_TRUE(ListBytes(noSignature.bytes(), "A.SQZ").Entries.empty());
+}
+
+TEST(BuiltArchives, PakAndArcMethodOne) {
+    auto img = test::ArcArchive(
+        {{"OLD.TXT", "abc", 999, kS1, 0x1111, 1}, {"NEW.TXT", "defg", 40, kS2, 0x2222, 11}});
+    for (const char* path : {"A.PAK", "A.ARC"}) {
+        Listing l = ListBytes(img, path);
+        // Method 1 has no original size: it equals the packed size.
+        ExpectEntries(l, {{"OLD.TXT", 3, 3, 0x1111, kS1}, {"NEW.TXT", 40, 4, 0x2222, kS2}}, kArcEnd,
+                      path);
+        EXPECT_EQ(l.Entries[1].Kind, path[2] == 'P' ? kKindPak : kKindArc);
+        EXPECT_EQ(l.Entries[1].Method, 11);
+    }
+}
+
+TEST(BuiltArchives, ArcTrailerAfterAMissingEndMarkerIsNoMember) {
+    auto img = test::ArcArchive({{"A.TXT", "abc", 3, kS1, 1, 2}});
+    img.resize(img.size() - 2);  // no end marker
+    const std::string text = "Dies ist kein Archivkopf, nur ein Text am Ende der Datei.";
+    img.insert(img.end(), text.begin(), text.end());
+    ExpectEntries(ListBytes(img, "A.ARC"), {{"A.TXT", 3, 3, 1, kS1}}, kArcEnd, "arc trailer");
+}
+
+TEST(BuiltArchives, LzhLevelThree) {
+    test::TimeZone cet(test::kCentralEurope);
+    auto img =
+        test::LzhLevel3Archive({{"file.txt", "hello", 5, 0, 0x4242, 0}}, 0x60C87EEE, "sub\xFF");
+    ExpectEntries(
+        ListBytes(img, "a.lzh"),
+        UpToLister2000({{"sub/file.txt", 5, 5, 0x4242, Stamp(2021, 6, 15, 12, 20, 30)}}, 0),
+        kEndStatus, "level 3");
+}
+
+TEST(BuiltArchives, ArjWithExtendedHeaders) {
+    const std::vector<Member> members = {{"dir/one.txt", "111", 3, kS1, 0xAAAA5555, 0},
+                                         {"two.txt", "2222", 9, kS2, 0x12345678, 1}};
+    for (bool ext : {false, true}) {
+        Listing l = ListBytes(test::ArjArchive(members, ext), "A.ARJ");
+        ExpectEntries(l, {{"one.txt", 3, 3, 0xAAAA5555, kS1}, {"two.txt", 9, 4, 0x12345678, kS2}},
+                      kArcEnd, ext ? "arj with extended headers" : "arj");
+        EXPECT_EQ(l.Entries[1].Method, 1);
+    }
+}
+
+TEST(BuiltArchives, ZipDescriptorsWithAndWithoutSignature) {
+    const std::vector<Member> members = {{"a.txt", "AAAA", 10, kS1, 0x11111111, 8},
+                                         {"b.txt", "BB", 2, kS2, 0x22222222, 0}};
+    for (int descriptor : {0, 1, 2}) {
+        ExpectEntries(ListBytes(test::ZipArchive(members, descriptor), "x.zip"),
+                      {{"a.txt", 10, 4, 0x11111111, kS1}, {"b.txt", 2, 2, 0x22222222, kS2}},
+                      kArcEnd, descriptor == 2 ? "without signature" : "with signature");
+    }
+    // Without its central directory a signed descriptor is still found.
+    auto img = test::ZipArchive(members, 1);
+    const std::size_t cut = 2 * 30 + 10 + 6 + 2 * 16;  // both local headers, data, descriptors
+    img.resize(cut);
+    ExpectEntries(ListBytes(img, "x.zip"),
+                  {{"a.txt", 10, 4, 0x11111111, kS1}, {"b.txt", 2, 2, 0x22222222, kS2}}, kArcEnd,
+                  "no central directory");
+}
+
+TEST(BuiltArchives, ZipNamesAndSizes) {
+    // A name longer than 255 bytes still leads to the next member; Zip64 sizes; sizes of 2 to
+    // 4 GiB are not negative; flag bit 11 marks UTF-8 names, cut by characters.
+    const std::string longName = std::string(300, 'd') + "/lang.txt";
+    Image img;
+    img.U32(0x04034B50).U16(20).U16(0).U16(0).U32(kS1).U32(7).U32(1).U32(1);
+    img.U16(static_cast<std::uint32_t>(longName.size())).U16(0).Text(longName).Text("x");
+    img.U32(0x04034B50).U16(45).U16(0).U16(8).U32(kS2).U32(8);
+    img.U32(0xFFFFFFFF).U32(0xFFFFFFFF).U16(5).U16(20).Text("z.bin");
+    img.U16(0x0001).U16(16).U64(0x123456789ULL).U64(3);
+    img.Text("zzz");
+    img.U32(0x04034B50).U16(20).U16(1u << 11).U16(0).U32(kS1).U32(9).U32(0).U32(0xC0000000u);
+    const std::string utf8 =
+        "\xC3\xA4\xC3\xB6\xC3\xBC-gr\xC3\xB6\xC3\x9F"
+        "e.txt";
+    img.U16(static_cast<std::uint32_t>(utf8.size())).U16(0).Text(utf8);
+    img.U32(0x02014B50).Zeros(42);
+    Listing l = ListBytes(img.bytes(), "x.zip");
+    ExpectEntries(l,
+                  UpToLister2000({{"lang.txt", 1, 1, 7, kS1},
+                                  {"z.bin", 0x123456789LL, 3, 8, kS2},
+                                  {"\xC3\xA4\xC3\xB6\xC3\xBC-gr\xC3\xB6\xC3\x9F"
+                                   "e.tx",
+                                   0xC0000000LL, 0, 9, kS1}},
+                                 3),
+                  kArcEnd, "zip names and sizes");
+    ASSERT_EQ(l.Entries.size(), 3u);
+    EXPECT_FALSE(l.Entries[0].NameIsUtf8);
+    EXPECT_TRUE(l.Entries[2].NameIsUtf8);
+}
+
+TEST(BuiltArchives, EmptyZipHasNoMember) {
+    Image img;
+    img.U32(0x06054B50).Zeros(18);
+    ArcEntry e;
+    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "E.ZIP", e), kArcEnd);
+    CloseArchive();
+}
+
+TEST(BuiltArchives, SelfExtractorsAreWalkedFromTheirStart) {
+    test::SaveSettings keep;
+    SetSfxKinds(kAllKinds);
+    const auto arj = test::ArjArchive({{"in.txt", "abc", 3, kS1, 5, 0}}, false);
+    const auto zip = test::ZipArchive({{"z.txt", "abc", 3, kS1, 6, 0}}, 0);
+    struct Case {
+        std::size_t row;  // 1-based
+        const std::vector<std::uint8_t>* archive;
+        const char* member;
+    };
+    const Case cases[] = {{12, &arj, "in.txt"},
+                          {16, &arj, "in.txt"},
+                          {18, &zip, "z.txt"},
+                          {19, &zip, "z.txt"},
+                          {5, &zip, "z.txt"}};
+    for (const auto& c : cases) {
+        const auto& row = SfxTable[c.row - 1];
+        Image img;
+        img.Text("MZ");
+        // Row 18 does not fix its start: the archive follows its stub of 3000 bytes.
+        const std::size_t start = row.Start != 0 ? static_cast<std::size_t>(row.Start) : 3000;
+        img.PadTo(start);
+        img.Append(*c.archive);
+        img.Put(static_cast<std::size_t>(row.Mark1Pos), row.Mark1);
+        img.Put(static_cast<std::size_t>(row.Mark2Pos), row.Mark2);
+        Listing l = ListBytes(img.bytes(), "SETUP.EXE");
+        SCOPED_TRACE(row.Title);
+        ASSERT_EQ(l.Entries.size(), 1u);
+        EXPECT_EQ(l.Entries[0].Name, c.member);
+        EXPECT_EQ(l.Entries[0].Kind, row.Kind);
+        EXPECT_EQ(l.Status, kArcEnd);
+    }
+    SetSfxKinds(kNoKinds);
+    Image img;
+    img.Text("MZ").PadTo(15563).Append(zip);
+    img.Put(30, "PKLITE");
+    ArcEntry e;
+    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "SETUP.EXE", e), kArcNotAllowed);
+    CloseArchive();
+}
+
+#if ARC_LISTER
+TEST(ValidateEntry, RejectsNegativeSizesAndImpossibleStamps) {
+    struct Case {
+        std::int64_t orig, packed;
+        std::uint32_t stamp;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {1, 1, Stamp(1995, 1, 1, 0, 0, 0), 0},
+        {-1, 1, Stamp(1995, 1, 1, 0, 0, 0), 239},
+        {1, -1, Stamp(1995, 1, 1, 0, 0, 0), 239},
+        {1, 1, Stamp(1995, 1, 1, 24, 0, 0), 239},
+        {1, 1, Stamp(1995, 1, 1, 0, 60, 0), 239},
+        {1, 1, (Stamp(1995, 1, 1, 0, 0, 0) & 0xFFFFFFE0u) | 30, 239},  // second 60
+        {1, 1, Stamp(1995, 1, 1, 0, 0, 0) & 0xFFE0FFFFu, 239},         // day 0
+        {1, 1, Stamp(1995, 13, 1, 0, 0, 0), 239},
+        {1, 1, Stamp(1995, 0, 1, 0, 0, 0), 239},
+        {1, 1, Stamp(2000, 1, 1, 0, 0, 0), 239},
+        {1, 1, Stamp(2079, 12, 31, 0, 0, 0), 239},
+        {1, 1, Stamp(1980, 1, 1, 0, 0, 0), 0},
+        {1, 1, Stamp(2080, 1, 1, 0, 0, 0), 0},
+        {1, 1, Stamp(2099, 12, 31, 23, 59, 58), 0},
+    };
+    for (const auto& c : cases) {
+        ArcEntry e;
+        e.OrigSize = c.orig;
+        e.PackedSize = c.packed;
+        e.Stamp = c.stamp;
+        EXPECT_EQ(ValidateEntry(e), c.status) << std::hex << c.stamp;
+    }
+}
+#endif
+
+TEST(Protocol, StatusValuesOfOpenNextAndClose) {
+    test::SaveSettings keep;
+    ArcEntry e;
+    CloseArchive();
+    EXPECT_EQ(NextEntry(e), kArcNotOpen);
+    EXPECT_EQ(CloseArchive(), kArcNotOpen);
+    EXPECT_EQ(OpenArchive(test::Fixture("no-such-file.zip"), e), 2);
+    EXPECT_EQ(OpenArchive(test::Fixture("no-such-dir/x.zip"), e), 3);
+    EXPECT_EQ(OpenArchive(test::Fixture(""), e), 5);  // a directory
+    EXPECT_EQ(OpenArchive(test::Fixture("README.md"), e), kArcNotAllowed);
+    CloseArchive();
+    EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), e), kArcOk);
+    // A second open closes the first archive.
+    EXPECT_EQ(OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
+    EXPECT_EQ(e.Name, "readme.txt");
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    EXPECT_EQ(NextEntry(e), kArcEnd);  // the archive stays open until closed
+    EXPECT_EQ(CloseArchive(), kArcOk);
+    SetAllowedKinds(kAllKinds & ~KindBit(kKindZip));
+    EXPECT_EQ(OpenArchive(test::Fixture("plain.zip"), e), kArcNotAllowed);
+    CloseArchive();
+    // A file named like an archive that holds something else.
+    EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.lzh").Status, kArcEnd);
+    EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.arj").Entries.size(), 0u);
+}
+
+}  // namespace
+}  // namespace arc
