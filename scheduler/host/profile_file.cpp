@@ -59,12 +59,13 @@ std::vector<Line> SplitLines(std::string_view bytes) {
             break;
         }
         std::string_view text = bytes.substr(0, newline);
-        std::string end = "\n";
-        if (!text.empty() && text.back() == '\r') {
+        const bool crlf = !text.empty() && text.back() == '\r';
+        if (crlf) {
             text.remove_suffix(1);
-            end = "\r\n";
         }
-        lines.push_back({std::string(text), end});
+        Line& line = lines.emplace_back();
+        line.text.assign(text);
+        line.end.assign(crlf ? kLineEnd : std::string_view("\n"));
         bytes.remove_prefix(newline + 1);
     }
     return lines;

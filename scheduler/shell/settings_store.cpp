@@ -264,21 +264,23 @@ namespace {
 // leaving its first parts behind in the line at every save. Its exact occurrences as a run of
 // whole words are taken out before the line is split.
 std::string WithoutOwnPath(std::string_view line, std::string_view ownPath) {
-    std::string rest(line);
-    if (ownPath.find(' ') == std::string_view::npos) {
-        return rest;
+    if (ownPath.empty() || ownPath.find(' ') == std::string_view::npos) {
+        return std::string(line);
     }
-    std::size_t from = 0;
-    while ((from = rest.find(ownPath, from)) != std::string::npos) {
+    std::string rest;
+    std::size_t copied = 0;
+    for (std::size_t from = line.find(ownPath); from != std::string_view::npos;
+         from = line.find(ownPath, from + 1)) {
         const std::size_t end = from + ownPath.size();
-        const bool wordStart = from == 0 || rest[from - 1] == ' ';
-        const bool wordEnd = end == rest.size() || rest[end] == ' ';
-        if (wordStart && wordEnd) {
-            rest.replace(from, ownPath.size(), " ");
-        } else {
-            ++from;
+        const bool wordStart = from == 0 || line[from - 1] == ' ';
+        const bool wordEnd = end == line.size() || line[end] == ' ';
+        if (from >= copied && wordStart && wordEnd) {
+            rest.append(line.substr(copied, from - copied));
+            rest.push_back(' ');
+            copied = end;
         }
     }
+    rest.append(line.substr(copied));
     return rest;
 }
 

@@ -127,7 +127,7 @@ TEST(SplitWordsTest, BlanksOnlySeparate) {
     // No word limit and no length limit.
     std::string many;
     for (int i = 0; i < 30; ++i) {
-        many += "w" + std::to_string(i) + " ";
+        many.append("w").append(std::to_string(i)).append(" ");
     }
     const std::string longWord(300, 'x');
     EXPECT_EQ(SplitWords(many + longWord).size(), 31u);
@@ -314,7 +314,7 @@ TEST_F(SettingsStoreTest, EmptyStartLineIsWrittenBackEmpty) {
 TEST_F(SettingsStoreTest, LongStartLinesLoseNothing) {
     std::string others;
     for (int i = 0; i < 25; ++i) {
-        others += "/usr/local/bin/program-number-" + std::to_string(i) + " ";
+        others.append("/usr/local/bin/program-number-").append(std::to_string(i)).append(" ");
     }
     others += std::string(200, 'L') + ".exe ";
     ASSERT_GT(others.size(), 255u);
