@@ -75,6 +75,42 @@ TEST(TemplateDialog, ControlsAreFoundByNumberWithTheirKindAndTemplateState) {
     EXPECT_FALSE(list.Button(104)->isEnabled());
 }
 
+TEST(TemplateDialog, SettingsAndViewerControlsAreWhereTheirDialogsLookForThem) {
+    TemplateDialog settings(nullptr, "EINSTELLUNG");
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(settings.Spin(100 + k), nullptr);
+        ASSERT_NE(settings.Label(110 + k), nullptr);
+        EXPECT_EQ(settings.Label(110 + k)->text(), k % 3 == 0 ? "##" : "###");
+        // The value label lies left of its spinner, in the same row.
+        EXPECT_LT(settings.Label(110 + k)->geometry().right(),
+                  settings.Spin(100 + k)->geometry().left());
+        EXPECT_TRUE(settings.Spin(100 + k)->geometry().contains(
+            settings.Spin(100 + k)->geometry().left(),
+            settings.Label(110 + k)->geometry().center().y()));
+    }
+    for (int id : {121, 122, 124, 125, 127, 128}) {
+        EXPECT_NE(qobject_cast<QRadioButton*>(settings.Button(id)), nullptr) << id;
+    }
+    for (int id : {134, 136, 138, 140, 141}) {
+        EXPECT_NE(qobject_cast<QCheckBox*>(settings.Button(id)), nullptr) << id;
+    }
+    // One group per hand: checking "Dreieck" of the minute hand leaves the hour hand alone.
+    settings.Button(121)->setChecked(true);
+    settings.Button(125)->click();
+    EXPECT_TRUE(settings.Button(121)->isChecked());
+    settings.Button(122)->click();
+    EXPECT_FALSE(settings.Button(121)->isChecked());
+
+    TemplateDialog viewer(nullptr, "ZEIGEEINTRAG");
+    ASSERT_NE(viewer.Label(100), nullptr);
+    EXPECT_EQ(viewer.Label(100)->text(), "Befehlszeile:");
+    for (int id = 101; id <= 108; ++id) {
+        EXPECT_NE(viewer.Label(id), nullptr) << id;
+    }
+    EXPECT_LT(viewer.Label(101)->y(), viewer.Label(103)->y());
+}
+
 TEST(TemplateDialog, TabOrderFollowsTheTemplateAmongTabStops) {
     TemplateDialog settings(nullptr, "EINSTELLUNG");
     settings.show();
