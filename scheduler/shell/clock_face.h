@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "clock_geometry.h"
+#include "date_time.h"
 #include "settings_form.h"
 
 namespace klw {
@@ -15,6 +16,10 @@ struct ClockTime {
     int minute = 0;
     int second = 0;
 };
+
+inline ClockTime ClockTimeOf(const DateTime& moment) {
+    return {moment.Hour, moment.Minute, moment.Second};
+}
 
 // The clock drawn into the icon, and its drawing state. The window's picture is an image of the
 // client area that the window shows as it is (its "device context"); two layer images cache the
