@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "file_write.h"
@@ -106,18 +104,19 @@ TEST_F(ProfileFileTest, CreatesTheDirectoryAndWritesThroughLinks) {
     EXPECT_EQ(ReadWholeFile(nested), "[WINDOWS]\r\nLOAD=a \r\n");
 }
 
-TEST_F(ProfileFileTest, AnUnwritableDirectoryIsReportedAndChangesNothing) {
-    Put("[A]\r\nk=1\r\n");
-    std::filesystem::permissions(
-        dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool mayWriteAnyway = ::access(dir_.path().c_str(), W_OK) == 0;
-    const bool written = WritePrivateProfileString("A", "k", "2", file_);
-    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
-    if (mayWriteAnyway) {
-        GTEST_SKIP() << "running with permission to write anywhere";
-    }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(Bytes(), "[A]\r\nk=1\r\n");
+TEST_F(ProfileFileTest, AFailedWriteIsReportedAndLeavesNoTraces) {
+    // The target is a directory: the rename fails and the temporary file goes again.
+    std::filesystem::create_directory(file_);
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file_));
+    EXPECT_TRUE(std::filesystem::is_directory(file_));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    // A directory of the path is a file.
+    const auto blocked = dir_.path() / "plain";
+    std::ofstream(blocked) << "x";
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", blocked / "WIN.INI"));
+    EXPECT_EQ(ReadWholeFile(blocked), "x");
 }
 
 }  // namespace

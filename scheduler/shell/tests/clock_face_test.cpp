@@ -201,6 +201,28 @@ TEST_F(ClockFaceTest, RadiiOutsideTheTableAreDrawnSoundly) {
     EXPECT_EQ(PixelsOf(kRed).size(), 36u * 36u);
 }
 
+TEST_F(ClockFaceTest, OtherClientSizesKeepTheTableCentre) {
+    face_.PaintClock(form_, palette_, {12, 0, 0});
+    EXPECT_TRUE(face_.HasMinuteLayer());
+    face_.SetClientSize(40, 40);
+    EXPECT_EQ(face_.CentreX(), 19);
+    EXPECT_EQ(face_.RadiusLimit(), 19);
+    EXPECT_FALSE(face_.HasHourLayer());  // the old pictures do not fit
+
+    // A start radius of 0 begins at the window's centre; the tip still comes from the table.
+    form_.MinuteLine = 0;
+    form_.ShowSecondHand = 0;
+    form_.HourStart.Position = 0;
+    form_.HourEnd.Position = 13;
+    face_.PaintClock(form_, palette_, {12, 0, 0});
+    EXPECT_EQ(face_.Window().size(), QSize(40, 40));
+    const PixelSet red = PixelsOf(kRed);
+    EXPECT_EQ(red.count({19, 19}), 1u);
+    EXPECT_EQ(red.count({17, 6}), 1u);  // the last pixel before the tip (17, 5)
+    EXPECT_EQ(red.count({17, 5}), 0u);
+    EXPECT_EQ(face_.Counts().hourLayerSaves, 2);
+}
+
 TEST_F(ClockFaceTest, ColoursComeFromThePalette) {
     palette_.Entries[kBackgroundEntry] = {1, 2, 3, 1};
     palette_.Entries[kSecondEntry] = {200, 100, 50, 1};

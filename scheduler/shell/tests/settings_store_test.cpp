@@ -245,11 +245,16 @@ TEST_F(SettingsStoreTest, SavingKeepsWhatItDoesNotWrite) {
     form_.RememberIconPosition = 1;
     form_.MinuteLine = 0;
     form_.MinuteTriangle = 1;
+    form_.SecondLine = 1;
+    form_.SecondTriangle = 1;  // both set: "Linie" is written, then "Dreieck" over it
     SaveSettings(form_, {-3, 600}, files_, cursors_);
     EXPECT_EQ(ReadIntSetting("Allgemeines", "X", 0, files_.settingsFile), -3);
     EXPECT_EQ(ReadIntSetting("Allgemeines", "Y", 0, files_.settingsFile), 600);
     EXPECT_EQ(GetPrivateProfileString("Minutenzeiger", "Darstellung", "", 127, files_.settingsFile),
               "Dreieck");
+    EXPECT_EQ(
+        GetPrivateProfileString("Sekundenzeiger", "Darstellung", "", 127, files_.settingsFile),
+        "Dreieck");
 }
 
 TEST(StartLine, RebuildsAsTheExamplesSay) {

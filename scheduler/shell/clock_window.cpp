@@ -1,0 +1,415 @@
+#include "clock_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <filesystem>
+
+#include "about_box.h"
+#include "autostart_entry.h"
+#include "code_page_1252.h"
+#include "due_run_dispatcher.h"
+#include "icons.h"
+#include "list_file.h"
+
+namespace klw {
+namespace {
+
+constexpr int kIconSize = 36;
+constexpr int kTimerPeriodMs = 1000;
+
+std::string ModuleDirectory(const std::string& modulePath) {
+    return SplitModulePath(modulePath).directory;
+}
+
+Platform PlatformOf(const ClockWindowServices& s, MessageBoxService& boxes) {
+    return Platform{*s.clock, boxes, *s.cursors, *s.programs};
+}
+
+// The services the window cannot do without; a missing one is a programming error.
+ClockWindowServices Checked(ClockWindowServices services) {
+    Q_ASSERT(services.clock && services.programs && services.cursors && services.colours);
+    return services;
+}
+
+}  // namespace
+
+ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices services)
+    : services_(Checked(std::move(services))),
+      ownBoxes_(this),
+      state_(PlatformOf(services_, services_.boxes ? *services_.boxes : ownBoxes_)),
+      firstInstance_(setup.firstInstance),
+      mainIcon_(HauptIconXpm()) {
+    // The title is the icon's label.
+    setWindowTitle(QStringLiteral("Klockwarden"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(kIconSize, kIconSize);
+    setWindowIcon(QIcon(mainIcon_));
+
+    // File names from the program file's path.
+    const std::string directory = ModuleDirectory(setup.modulePath);
+    const ProgramFileNames names = ProgramFiles(
+        setup.modulePath, setup.environment,
+        !directory.empty() && DirectoryWritable(std::filesystem::path(directory)));
+    state_.ListFilePath = names.listFile.string();
+    state_.LogFilePath = names.logFile.string();
+    const std::filesystem::path windowsDirectory = WindowsDirectory(setup.environment);
+    files_.windowsDirectory = windowsDirectory;
+    files_.settingsFile = windowsDirectory / names.settingsFileName;
+    files_.modulePath = setup.modulePath;
+    files_.autostartEntry =
+        AutostartEntryPath(AutostartDirectory(setup.environment), setup.modulePath);
+
+    // No settings file yet: a first start, which shows the about box.
+    std::error_code error;
+    firstStart_ = !std::filesystem::exists(files_.settingsFile, error);
+
+    LoadSettings(form_, palette_, iconPosition_, files_.settingsFile);
+    state_.KeepRunLog = form_.KeepRunLog != 0;
+    state_.Entries = LoadEntryList(state_.ListFilePath, Clock().Now(true).moment);
+}
+
+ClockWindow::~ClockWindow() {
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
+    Cursors().Set(CursorShape::Arrow);
+}
+
+MessageBoxService& ClockWindow::Boxes() {
+    return services_.boxes != nullptr ? *services_.boxes : ownBoxes_;
+}
+
+bool ClockWindow::Create() {
+    if (!firstInstance_) {
+        Boxes().Show(kAlreadyRunningText, kExecutionErrorCaption, mb::kIconStop | mb::kOk);
+        return false;
+    }
+    setAcceptDrops(true);
+    if (firstStart_) {
+        ShowAbout();
+    }
+    timerId_ = startTimer(kTimerPeriodMs);
+    if (timerId_ == 0) {
+        Boxes().Show(kNoTimerText, kExecutionErrorCaption, mb::kIconStop | mb::kOk);
+        return false;
+    }
+    BuildWindowMenu();
+    return true;
+}
+
+void ClockWindow::BuildWindowMenu() {
+    WindowMenu colours;
+    colours.AppendCommand(kCmdHourColour, QStringLiteral("Stundenzeiger"));
+    colours.AppendCommand(kCmdMinuteColour, QStringLiteral("Minutenzeiger"));
+    colours.AppendCommand(kCmdSecondColour, QStringLiteral("Sekundenzeiger"));
+    colours.AppendCommand(kCmdBackgroundColour, QStringLiteral("Hintergrund"));
+    WindowMenu settings;
+    settings.AppendCommand(kCmdSettings, QStringLiteral("Allgemeines"));
+    settings.AppendPopup(QStringLiteral("Farben"), std::move(colours));
+
+    menu_ = WindowMenu::Standard();
+    menu_.AppendSeparator();
+    menu_.AppendPopup(QStringLiteral("Einstellung"), std::move(settings));
+    menu_.AppendCommand(kCmdExecutionList, QStringLiteral("Ausführungsliste"));
+    menu_.AppendSeparator();
+    menu_.AppendCommand(kCmdAbout, QStringLiteral("Über Klockwarden"));
+    // By position, as the standard menu is laid out: Restore, then Size, Minimize, Maximize and
+    // the separator after them, so that Move, Close and Switch To remain.
+    menu_.DeleteByPosition(0);
+    for (int i = 0; i < 4; ++i) {
+        menu_.DeleteByPosition(1);
+    }
+}
+
+void ClockWindow::SizeChanged() {
+    const QRect screen = this->screen() != nullptr ? this->screen()->geometry() : QRect();
+    face_.SetClientSize(width(), height());
+    SetSettingsRanges(form_, face_.RadiusLimit());
+    if (form_.RememberIconPosition != 0) {
+        // Kept on the screen to the right and below; a negative position is used as it is.
+        if (iconPosition_.X + width() > screen.width()) {
+            iconPosition_.X = static_cast<std::int16_t>(screen.width() - width());
+        }
+        if (iconPosition_.Y + height() > screen.height()) {
+            iconPosition_.Y = static_cast<std::int16_t>(screen.height() - height());
+        }
+        move(iconPosition_.X, iconPosition_.Y);
+    }
+    if (form_.ShowClock != 0) {
+        PaintClockNow();
+    } else {
+        RequestPaint();
+    }
+}
+
+void ClockWindow::Tick() {
+    const LocalMoment now = Clock().Now(true);
+    RunDueEntries(state_, now);
+    PaintClockNow();
+}
+
+void ClockWindow::PaintClockNow() {
+    const LocalMoment now = Clock().Now(true);
+    face_.PaintClock(form_, palette_,
+                     ClockTime{now.moment.Hour, now.moment.Minute, now.moment.Second});
+    RequestPaint();
+}
+
+void ClockWindow::RequestPaint() {
+    ownPaint_ = true;
+    update();
+}
+
+void ClockWindow::PaintIcon() {
+    face_.ForceFullRedraw();
+    PaintClockNow();
+    if (form_.RememberIconPosition != 0) {
+        SaveIconPosition();
+    }
+}
+
+QPoint ClockWindow::IconOrigin() const { return mapToGlobal(QPoint(0, 0)); }
+
+void ClockWindow::SaveIconPosition() {
+    // The file gets the position the icon has now; the remembered one in memory stays.
+    const QPoint origin = IconOrigin();
+    WriteIntSetting("Allgemeines", "X", origin.x(), files_.settingsFile);
+    WriteIntSetting("Allgemeines", "Y", origin.y(), files_.settingsFile);
+}
+
+void ClockWindow::SysCommand(unsigned command) {
+    switch (command) {
+        case kCmdSettings:
+            ChooseSettings();
+            break;
+        case kCmdExecutionList:
+            OpenExecutionList({});
+            break;
+        case kCmdAbout:
+            ShowAbout();
+            break;
+        case kCmdHourColour:
+        case kCmdMinuteColour:
+        case kCmdSecondColour:
+        case kCmdBackgroundColour:
+            ChooseColour(command);
+            break;
+        case sc::kSize:
+        case sc::kMaximize:
+        case sc::kRestore:
+            break;  // the icon stays an icon of its size
+        case sc::kMove:
+            if (windowHandle() != nullptr) {
+                windowHandle()->startSystemMove();
+            }
+            break;
+        case sc::kClose:
+            close();
+            break;
+        default:
+            break;  // Minimize and Switch To have nothing to do for the icon
+    }
+}
+
+void ClockWindow::ChooseSettings() {
+    bool changed = false;
+    const int result =
+        services_.runSettingsDialog ? services_.runSettingsDialog(*this, form_, changed) : -1;
+    if (result < 0) {
+        Boxes().Show("Fehlernummer: 1", kExecutionErrorCaption, mb::kIconStop | mb::kOk);
+        close();
+        return;
+    }
+    if (result == 1 && changed) {
+        state_.KeepRunLog = form_.KeepRunLog != 0;
+        SaveSettings(form_, IconPosition{static_cast<std::int16_t>(IconOrigin().x()),
+                                         static_cast<std::int16_t>(IconOrigin().y())},
+                     files_, Cursors());
+        // The whole icon is repainted with the new settings, as the system repaints it.
+        PaintIcon();
+    }
+}
+
+void ClockWindow::ChooseColour(unsigned command) {
+    if (ChooseItemColour(static_cast<int>(command), palette_, customColours_,
+                         files_.windowsDirectory, *services_.colours, Boxes())) {
+        SaveColours(palette_, files_.settingsFile, Cursors());
+        face_.ForceFullRedraw();
+        PaintClockNow();
+    }
+}
+
+void ClockWindow::QueryOpen() { OpenExecutionList({}); }
+
+void ClockWindow::DropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        // A path longer than the drop buffer's 255 characters is cut, as the platform did.
+        OpenExecutionList(path.substr(0, 255));
+    }
+}
+
+void ClockWindow::OpenExecutionList(const std::string& proposedCommand) {
+    if (!services_.openExecutionList) {
+        return;
+    }
+    const bool accepted = acceptDrops();
+    setAcceptDrops(false);
+    services_.openExecutionList(*this, proposedCommand);
+    setAcceptDrops(accepted);
+}
+
+void ClockWindow::ShowAbout() {
+    if (services_.showAbout) {
+        services_.showAbout(*this);
+        return;
+    }
+    RunAboutBox(this);
+}
+
+void ClockWindow::paintEvent(QPaintEvent*) {
+    if (!ownPaint_ && sized_) {
+        // A repaint the window system asked for: the whole clock anew.
+        PaintIcon();
+    }
+    ownPaint_ = false;
+    QPainter painter(this);
+    if (form_.ShowClock != 0 && !face_.Window().isNull()) {
+        painter.drawImage(0, 0, face_.Window());
+        return;
+    }
+    painter.fillRect(rect(), palette().window());
+    painter.drawPixmap((width() - mainIcon_.width()) / 2, (height() - mainIcon_.height()) / 2,
+                       mainIcon_);
+}
+
+void ClockWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sized_ = true;
+    SizeChanged();
+}
+
+void ClockWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!sized_) {
+        sized_ = true;
+        SizeChanged();
+    }
+}
+
+void ClockWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timerId_) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // The tick runs from the event queue, not inside the timer's own handler: a timer does not
+    // fire again while its handler runs, and the dispatcher's boxes must see the next ticks.
+    if (!tickPending_) {
+        tickPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            tickPending_ = false;
+            Tick();
+        });
+    }
+}
+
+void ClockWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragMoved_ = false;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+}
+
+void ClockWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint target = event->globalPosition().toPoint() - dragOffset_;
+        if (target != frameGeometry().topLeft()) {
+            move(target);
+            dragMoved_ = true;
+        }
+    }
+}
+
+void ClockWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        if (dragMoved_) {
+            // A moved icon is repainted at its new place, which records the position.
+            PaintIcon();
+        }
+    }
+}
+
+void ClockWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        QueryOpen();
+    }
+}
+
+void ClockWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+        ShowWindowMenu(mapToGlobal(QPoint(0, height())));
+        return;
+    }
+    if (event->key() == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier)) {
+        SysCommand(sc::kClose);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ClockWindow::contextMenuEvent(QContextMenuEvent* event) { ShowWindowMenu(event->globalPos()); }
+
+void ClockWindow::ShowWindowMenu(const QPoint& globalPosition) {
+    const auto menu = menu_.ToQMenu(this, [this](unsigned command) {
+        // Run the command after the menu has closed, as the system posts it.
+        QTimer::singleShot(0, this, [this, command] { SysCommand(command); });
+    });
+    menu->exec(globalPosition);
+}
+
+void ClockWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ClockWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            // Command lines are code page 1252 text, like everything in the list file.
+            paths.push_back(Cp1252FromUtf8(url.toLocalFile().toUtf8().toStdString()));
+        }
+    }
+    event->acceptProposedAction();
+    // Handled after the drop has finished, so the source is not kept waiting.
+    QTimer::singleShot(0, this, [this, paths] { DropFiles(paths); });
+}
+
+void ClockWindow::closeEvent(QCloseEvent* event) {
+    // Nothing is written at the end: the list and the settings are saved when they change.
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace klw

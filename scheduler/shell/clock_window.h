@@ -1,0 +1,152 @@
+#pragma once
+
+// The scheduler's main window: the clock icon. It never opens; it lives as a small frameless
+// window of 36 x 36 pixels that shows the clock, runs the due-run dispatcher every second, and
+// offers the program's commands in its window menu. It owns everything that lives for the run:
+// the entry list and the file names (in SchedulerState), the settings, the palette, the icon
+// position and the clock's drawing state.
+//
+// The events of the original platform map onto it as follows:
+//   construction        ClockWindow()       file names, first start, settings, list file
+//   WM_CREATE           Create()            instance check, about box, menus, timer
+//   WM_SIZE             SizeChanged()       ranges, remembered position, first drawing
+//   WM_TIMER            Tick()              RunDueEntries, then PaintClock
+//   WM_PAINTICON        PaintIcon()         a repaint the system asked for; X and Y saved
+//   WM_SYSCOMMAND       SysCommand()        window-menu commands
+//   WM_QUERYOPEN        QueryOpen()         a double click: the execution list
+//   WM_DROPFILES        DropFiles()         one execution list per file
+
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clock_face.h"
+#include "file_locations.h"
+#include "platform.h"
+#include "qt_services.h"
+#include "scheduler_state.h"
+#include "settings_form.h"
+#include "settings_store.h"
+#include "window_menu.h"
+
+namespace klw {
+
+// Window-menu commands of the program.
+inline constexpr unsigned kCmdSettings = 10;
+inline constexpr unsigned kCmdExecutionList = 12;
+inline constexpr unsigned kCmdAbout = 13;
+
+inline constexpr const char* kAlreadyRunningText = "Der Klockwarden ist bereits aktiv !";
+inline constexpr const char* kNoTimerText = "Kein freier Timer vorhanden";
+
+class ClockWindow;
+
+// What the window calls on the outside: the platform services and the dialogs. The program
+// gives the real ones (SchedulerApp); tests give doubles.
+struct ClockWindowServices {
+    ClockService* clock = nullptr;
+    ProgramStarter* programs = nullptr;
+    CursorService* cursors = nullptr;
+    ColourChooser* colours = nullptr;
+    MessageBoxService* boxes = nullptr;  // none: Qt's boxes, owned by the window
+
+    // The execution list, with a proposed command line or an empty one.
+    std::function<void(ClockWindow&, const std::string& proposedCommand)> openExecutionList;
+    // The settings dialog on the form: its result (1 confirmed), or -1 when it could not be
+    // created. `changed` reports whether a value changed.
+    std::function<int(ClockWindow&, SettingsForm& form, bool& changed)> runSettingsDialog;
+    // The about box; none: the window's own.
+    std::function<void(ClockWindow&)> showAbout;
+};
+
+struct ClockWindowSetup {
+    Environment environment;
+    std::string modulePath;  // the running program file
+    bool firstInstance = true;
+};
+
+class ClockWindow : public QWidget {
+    Q_OBJECT
+public:
+    ClockWindow(const ClockWindowSetup& setup, ClockWindowServices services);
+    ~ClockWindow() override;
+
+    // The set-up after the window exists. False when the window is to be destroyed (another
+    // instance runs, or no timer can be had); the box has been shown then.
+    bool Create();
+
+    void SizeChanged();
+    void Tick();
+    void PaintIcon();
+    void SysCommand(unsigned command);
+    void QueryOpen();
+    void DropFiles(const std::vector<std::string>& paths);
+    void ShowAbout();
+    // The execution list, with file dropping off while it is open.
+    void OpenExecutionList(const std::string& proposedCommand);
+
+    SchedulerState& State() { return state_; }
+    SettingsForm& Settings() { return form_; }
+    ClockPalette& Palette() { return palette_; }
+    IconPosition& RememberedPosition() { return iconPosition_; }
+    const ClockFace& Face() const { return face_; }
+    const WindowMenu& Menu() const { return menu_; }
+    const SettingsFiles& Files() const { return files_; }
+    bool FirstStart() const { return firstStart_; }
+    bool TimerRunning() const { return timerId_ != 0; }
+    MessageBoxService& Boxes();
+    CursorService& Cursors() { return *services_.cursors; }
+    ClockService& Clock() { return *services_.clock; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildWindowMenu();
+    void ShowWindowMenu(const QPoint& globalPosition);
+    void ChooseSettings();
+    void ChooseColour(unsigned command);
+    void PaintClockNow();
+    void RequestPaint();
+    QPoint IconOrigin() const;
+    void SaveIconPosition();
+
+    ClockWindowServices services_;
+    QtMessageBoxService ownBoxes_;
+    SchedulerState state_;
+    SettingsFiles files_;
+    bool firstInstance_ = true;
+    bool firstStart_ = false;
+    SettingsForm form_;
+    ClockPalette palette_;
+    IconPosition iconPosition_;
+    CustomColours customColours_;
+    ClockFace face_;
+    WindowMenu menu_;
+    QPixmap mainIcon_;
+    int timerId_ = 0;
+    bool tickPending_ = false;
+    bool ownPaint_ = false;
+    bool sized_ = false;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+    bool dragMoved_ = false;
+};
+
+}  // namespace klw

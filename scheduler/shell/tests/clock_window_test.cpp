@@ -1,0 +1,326 @@
+#include "clock_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <filesystem>
+#include <fstream>
+
+#include "list_file.h"
+#include "profile_file.h"
+#include "temp_dir.h"
+#include "test_doubles.h"
+
+namespace klw {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class NoColours : public ColourChooser {
+public:
+    std::optional<ColourValue> Choose(ColourValue, CustomColours&) override { return std::nullopt; }
+};
+
+// A program directory with the program file, and a configuration home of its own.
+struct Installation {
+    TempDir dir;
+    fs::path program() const { return dir.path() / "bin" / "klockwrd"; }
+    fs::path listFile() const { return dir.path() / "bin" / "KLOCKWRD.DAT"; }
+    fs::path logFile() const { return dir.path() / "bin" / "KLOCKWRD.LOG"; }
+    fs::path config() const { return dir.path() / "config"; }
+    fs::path settingsFile() const { return config() / "klockwarden" / "KLOCKWRD.INI"; }
+
+    Installation() {
+        fs::create_directories(dir.path() / "bin");
+        fs::create_directories(config() / "klockwarden");
+        std::ofstream(program()) << "#!/bin/sh\n";
+    }
+    void WriteSettings(const std::string& text) const {
+        std::ofstream(settingsFile(), std::ios::binary) << text;
+    }
+    ClockWindowSetup Setup(bool firstInstance = true) const {
+        ClockWindowSetup setup;
+        setup.environment.home = dir.path().string();
+        setup.environment.xdgConfigHome = config().string();
+        setup.environment.xdgDataHome = (dir.path() / "data").string();
+        setup.modulePath = program().string();
+        setup.firstInstance = firstInstance;
+        return setup;
+    }
+};
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutU16(Bytes& b, unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutText(Bytes& b, const std::string& text) {
+    b.insert(b.end(), text.begin(), text.end());
+    b.insert(b.end(), 81 - text.size(), 0);
+}
+
+void PutMoment(Bytes& b, int day, int month, int year, int hour, int minute) {
+    PutU16(b, 2000);
+    for (int v : {day, month, year, hour, minute, 0}) {
+        PutU16(b, static_cast<unsigned>(v));
+    }
+}
+
+// One program entry on every weekday, daily, catch-up "letzte", as the list file holds it.
+Bytes ListWithProgramEntry(const std::string& command, const DateTime& next) {
+    Bytes b;
+    PutU16(b, 1001);
+    PutU16(b, 1);
+    PutU16(b, 20);
+    PutU16(b, 5);
+    PutU16(b, 1000);
+    PutText(b, "Sicherung");
+    PutText(b, command);
+    b.insert(b.end(), {1, 1, 1, 1, 1, 1, 1, /*all*/ 0, /*last*/ 1, /*none*/ 0, /*message*/ 0,
+                       /*program*/ 1, /*icon*/ 0});
+    PutU16(b, 1);  // count
+    PutU16(b, 3);  // days
+    PutMoment(b, 1, 5, 1996, 8, 0);
+    PutMoment(b, 0, 0, 0, 0, 0);
+    PutMoment(b, next.Day, next.Month, next.Year, next.Hour, next.Minute);
+    return b;
+}
+
+class ClockWindowTest : public ::testing::Test {
+protected:
+    ClockWindowServices Services() {
+        ClockWindowServices s;
+        s.clock = &clock;
+        s.programs = &starter;
+        s.cursors = &cursors;
+        s.colours = &colours;
+        s.boxes = &boxes;
+        s.openExecutionList = [this](ClockWindow&, const std::string& proposed) {
+            executionLists.push_back(proposed);
+        };
+        s.runSettingsDialog = [this](ClockWindow&, SettingsForm&, bool& changed) {
+            ++settingsDialogs;
+            changed = settingsChange;
+            return settingsResult;
+        };
+        s.showAbout = [this](ClockWindow&) { ++aboutBoxes; };
+        return s;
+    }
+
+    Installation install;
+    testing::FixedClock clock;
+    testing::RecordingStarter starter;
+    testing::RecordingCursors cursors;
+    testing::RecordingBoxes boxes;
+    NoColours colours;
+    std::vector<std::string> executionLists;
+    int settingsDialogs = 0;
+    bool settingsChange = false;
+    int settingsResult = 1;
+    int aboutBoxes = 0;
+};
+
+std::vector<QString> Texts(const WindowMenu& menu) {
+    std::vector<QString> texts;
+    for (int i = 0; i < menu.Count(); ++i) {
+        const auto& item = menu.At(i);
+        texts.push_back(item.kind == WindowMenu::Item::Kind::Separator ? QStringLiteral("-")
+                                                                        : item.text);
+    }
+    return texts;
+}
+
+TEST_F(ClockWindowTest, WindowMenuKeepsMoveCloseSwitchToBeforeTheProgramsItems) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    const WindowMenu& menu = window.Menu();
+    EXPECT_EQ(Texts(menu), (std::vector<QString>{
+                               "&Verschieben", "&Schließen\tAlt+F4", "-", "&Wechseln zu...\tStrg+Esc",
+                               "-", "Einstellung", "Ausführungsliste", "-", "Über Klockwarden"}));
+    EXPECT_EQ(menu.At(6).command, kCmdExecutionList);
+    EXPECT_EQ(menu.At(8).command, kCmdAbout);
+    const WindowMenu& settings = *menu.At(5).popup;
+    EXPECT_EQ(Texts(settings), (std::vector<QString>{"Allgemeines", "Farben"}));
+    EXPECT_EQ(settings.At(0).command, kCmdSettings);
+    const WindowMenu& colours = *settings.At(1).popup;
+    EXPECT_EQ(Texts(colours), (std::vector<QString>{"Stundenzeiger", "Minutenzeiger",
+                                                    "Sekundenzeiger", "Hintergrund"}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(colours.At(i).command, static_cast<unsigned>(14 + i));
+    }
+}
+
+TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
+    install.WriteSettings("[Allgemeines]\r\nProtokoll=Ja\r\n");
+    const Bytes list = ListWithProgramEntry("/usr/bin/true --flag", DateTime(6, 5, 1996, 12, 30, 0));
+    std::ofstream(install.listFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    clock.now = DateTime(6, 5, 1996, 12, 30, 5);
+    clock.weekday = 1;
+
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    EXPECT_EQ(window.State().ListFilePath, install.listFile().string());
+    window.Tick();
+
+    ASSERT_EQ(starter.calls.size(), 1u);
+    EXPECT_EQ(starter.calls[0].commandLine, "/usr/bin/true --flag");
+    EXPECT_EQ(starter.calls[0].showMode, kShowNormal);
+    const Bytes log = ReadFile(install.logFile());
+    EXPECT_EQ(std::string(log.begin(), log.end()),
+              "Klockwarden Protokolldatei\r\n\r\n  Mo 06.05.1996 12:30:00 P /usr/bin/true --flag\r\n");
+    // The saved list holds the run: LastRun is the tick, NextRun the following day.
+    const Bytes saved = ReadFile(install.listFile());
+    ASSERT_EQ(saved.size(), 8u + 223u);
+    EXPECT_EQ(Bytes(saved.begin() + 8 + 195, saved.begin() + 8 + 203),
+              (Bytes{0xD0, 0x07, 6, 0, 5, 0, 0xCC, 0x07}));
+    EXPECT_EQ(Bytes(saved.begin() + 8 + 209, saved.begin() + 8 + 213),
+              (Bytes{0xD0, 0x07, 7, 0}));
+
+    window.Tick();  // the same minute: not due again
+    EXPECT_EQ(starter.calls.size(), 1u);
+}
+
+TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
+    ClockWindow first(install.Setup(true), Services());
+    ASSERT_TRUE(first.Create());
+    testing::RecordingBoxes secondBoxes;
+    ClockWindowServices services = Services();
+    services.boxes = &secondBoxes;
+    {
+        ClockWindow second(install.Setup(false), services);
+        EXPECT_FALSE(second.Create());
+        EXPECT_FALSE(second.TimerRunning());
+    }
+    ASSERT_EQ(secondBoxes.shown.size(), 1u);
+    EXPECT_EQ(secondBoxes.shown[0].text, "Der Klockwarden ist bereits aktiv !");
+    EXPECT_EQ(secondBoxes.shown[0].caption, "Klockwarden - Ausf\xFChrungsfehler");
+    EXPECT_EQ(secondBoxes.shown[0].style, mb::kIconStop);
+    EXPECT_TRUE(first.TimerRunning());
+    EXPECT_FALSE(fs::exists(install.listFile()));  // neither wrote a file
+}
+
+TEST_F(ClockWindowTest, RememberedPositionIsKeptOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct {
+        int x, y;
+        int expectedX, expectedY;
+    } const cases[] = {
+        {2000, 10, screen.width() - 36, 10},
+        {-50, 20, -50, 20},
+        {100, 5000, 100, screen.height() - 36},
+    };
+    for (const auto& c : cases) {
+        install.WriteSettings("[Allgemeines]\r\nBenutzerXY=Ja\r\nX=" + std::to_string(c.x) +
+                              "\r\nY=" + std::to_string(c.y) + "\r\n");
+        ClockWindow window(install.Setup(), Services());
+        ASSERT_TRUE(window.Create());
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.pos(), QPoint(c.expectedX, c.expectedY)) << c.x << "," << c.y;
+        EXPECT_EQ(window.RememberedPosition().X, c.expectedX);
+        EXPECT_EQ(window.Settings().HourStart.Low, -17);
+        EXPECT_EQ(window.Settings().HourWidth.High, 10);
+    }
+}
+
+TEST_F(ClockWindowTest, RestoreSizeAndMaximizeAreIgnored) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    const QRect before = window.geometry();
+    for (unsigned command : {sc::kSize, sc::kMaximize, sc::kRestore}) {
+        window.SysCommand(command);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(window.geometry(), before);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(executionLists.empty());
+    EXPECT_EQ(settingsDialogs, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.QueryOpen();
+    window.SysCommand(kCmdExecutionList);
+    window.DropFiles({"/opt/spiele/SOL.EXE", "/usr/bin/xterm", "/home/a/b c"});
+    EXPECT_EQ(executionLists, (std::vector<std::string>{"", "", "/opt/spiele/SOL.EXE",
+                                                        "/usr/bin/xterm", "/home/a/b c"}));
+    EXPECT_TRUE(window.acceptDrops());  // back on after each list
+}
+
+TEST_F(ClockWindowTest, AboutBoxOnlyAtAFirstStart) {
+    {
+        ClockWindow window(install.Setup(), Services());
+        EXPECT_TRUE(window.FirstStart());
+        ASSERT_TRUE(window.Create());
+    }
+    EXPECT_EQ(aboutBoxes, 1);
+    install.WriteSettings("[Allgemeines]\r\n");
+    ClockWindow window(install.Setup(), Services());
+    EXPECT_FALSE(window.FirstStart());
+    ASSERT_TRUE(window.Create());
+    EXPECT_EQ(aboutBoxes, 1);
+    window.SysCommand(kCmdAbout);
+    EXPECT_EQ(aboutBoxes, 2);
+}
+
+TEST_F(ClockWindowTest, SettingsDialogWritesOnlyAfterAConfirmedChange) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    settingsChange = false;
+    window.SysCommand(kCmdSettings);
+    EXPECT_EQ(settingsDialogs, 1);
+    EXPECT_FALSE(fs::exists(install.settingsFile()));
+
+    settingsChange = true;
+    settingsResult = 2;  // cancelled
+    window.SysCommand(kCmdSettings);
+    EXPECT_FALSE(fs::exists(install.settingsFile()));
+
+    settingsResult = 1;
+    window.Settings().KeepRunLog = 1;
+    window.SysCommand(kCmdSettings);
+    ASSERT_TRUE(fs::exists(install.settingsFile()));
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Protokoll", "", 80, install.settingsFile()), "Ja");
+    EXPECT_TRUE(window.State().KeepRunLog);
+}
+
+TEST_F(ClockWindowTest, SettingsDialogThatCannotBeCreatedEndsTheProgram) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    settingsResult = -1;
+    window.SysCommand(kCmdSettings);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Fehlernummer: 1");
+    EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Ausf\xFChrungsfehler");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.TimerRunning());
+}
+
+TEST_F(ClockWindowTest, ClosingWritesNoFile) {
+    {
+        ClockWindow window(install.Setup(), Services());
+        ASSERT_TRUE(window.Create());
+        window.show();
+        window.SysCommand(sc::kClose);
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_FALSE(fs::exists(install.listFile()));
+    EXPECT_FALSE(fs::exists(install.settingsFile()));
+    EXPECT_FALSE(fs::exists(install.logFile()));
+}
+
+}  // namespace
+}  // namespace klw
