@@ -60,9 +60,9 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
 
     // File names from the program file's path.
     const std::string directory = ModuleDirectory(setup.modulePath);
-    const ProgramFileNames names = ProgramFiles(
-        setup.modulePath, setup.environment,
-        !directory.empty() && DirectoryWritable(std::filesystem::path(directory)));
+    const ProgramFileNames names =
+        ProgramFiles(setup.modulePath, setup.environment,
+                     !directory.empty() && DirectoryWritable(std::filesystem::path(directory)));
     state_.ListFilePath = names.listFile.string();
     state_.LogFilePath = names.logFile.string();
     const std::filesystem::path windowsDirectory = WindowsDirectory(setup.environment);
@@ -182,7 +182,9 @@ void ClockWindow::PaintIcon() {
     }
 }
 
-QPoint ClockWindow::IconOrigin() const { return mapToGlobal(QPoint(0, 0)); }
+QPoint ClockWindow::IconOrigin() const {
+    return mapToGlobal(QPoint(0, 0));
+}
 
 void ClockWindow::SaveIconPosition() {
     // The file gets the position the icon has now; the remembered one in memory stays.
@@ -236,8 +238,9 @@ void ClockWindow::ChooseSettings() {
     }
     if (result == 1 && changed) {
         state_.KeepRunLog = form_.KeepRunLog != 0;
-        SaveSettings(form_, IconPosition{static_cast<std::int16_t>(IconOrigin().x()),
-                                         static_cast<std::int16_t>(IconOrigin().y())},
+        SaveSettings(form_,
+                     IconPosition{static_cast<std::int16_t>(IconOrigin().x()),
+                                  static_cast<std::int16_t>(IconOrigin().y())},
                      files_, Cursors());
         // The whole icon is repainted with the new settings, as the system repaints it.
         PaintIcon();
@@ -253,7 +256,9 @@ void ClockWindow::ChooseColour(unsigned command) {
     }
 }
 
-void ClockWindow::QueryOpen() { OpenExecutionList({}); }
+void ClockWindow::QueryOpen() {
+    OpenExecutionList({});
+}
 
 void ClockWindow::DropFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -373,7 +378,9 @@ void ClockWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void ClockWindow::contextMenuEvent(QContextMenuEvent* event) { ShowWindowMenu(event->globalPos()); }
+void ClockWindow::contextMenuEvent(QContextMenuEvent* event) {
+    ShowWindowMenu(event->globalPos());
+}
 
 void ClockWindow::ShowWindowMenu(const QPoint& globalPosition) {
     const auto menu = menu_.ToQMenu(this, [this](unsigned command) {

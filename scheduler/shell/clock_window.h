@@ -71,7 +71,7 @@ struct ClockWindowSetup {
 
 class ClockWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     ClockWindow(const ClockWindowSetup& setup, ClockWindowServices services);
     ~ClockWindow() override;
 
@@ -102,7 +102,7 @@ public:
     CursorService& Cursors() { return *services_.cursors; }
     ClockService& Clock() { return *services_.clock; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -117,7 +117,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildWindowMenu();
     void ShowWindowMenu(const QPoint& globalPosition);
     void ChooseSettings();

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 class NoColours : public ColourChooser {
-public:
+  public:
     std::optional<ColourValue> Choose(ColourValue, CustomColours&) override { return std::nullopt; }
 };
 
@@ -94,7 +94,7 @@ Bytes ListWithProgramEntry(const std::string& command, const DateTime& next) {
 }
 
 class ClockWindowTest : public ::testing::Test {
-protected:
+  protected:
     ClockWindowServices Services() {
         ClockWindowServices s;
         s.clock = &clock;
@@ -132,7 +132,7 @@ std::vector<QString> Texts(const WindowMenu& menu) {
     for (int i = 0; i < menu.Count(); ++i) {
         const auto& item = menu.At(i);
         texts.push_back(item.kind == WindowMenu::Item::Kind::Separator ? QStringLiteral("-")
-                                                                        : item.text);
+                                                                       : item.text);
     }
     return texts;
 }
@@ -141,9 +141,9 @@ TEST_F(ClockWindowTest, WindowMenuKeepsMoveCloseSwitchToBeforeTheProgramsItems) 
     ClockWindow window(install.Setup(), Services());
     ASSERT_TRUE(window.Create());
     const WindowMenu& menu = window.Menu();
-    EXPECT_EQ(Texts(menu), (std::vector<QString>{
-                               "&Verschieben", "&Schließen\tAlt+F4", "-", "&Wechseln zu...\tStrg+Esc",
-                               "-", "Einstellung", "Ausführungsliste", "-", "Über Klockwarden"}));
+    EXPECT_EQ(Texts(menu), (std::vector<QString>{"&Verschieben", "&Schließen\tAlt+F4", "-",
+                                                 "&Wechseln zu...\tStrg+Esc", "-", "Einstellung",
+                                                 "Ausführungsliste", "-", "Über Klockwarden"}));
     EXPECT_EQ(menu.At(6).command, kCmdExecutionList);
     EXPECT_EQ(menu.At(8).command, kCmdAbout);
     const WindowMenu& settings = *menu.At(5).popup;
@@ -159,7 +159,8 @@ TEST_F(ClockWindowTest, WindowMenuKeepsMoveCloseSwitchToBeforeTheProgramsItems) 
 
 TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
     install.WriteSettings("[Allgemeines]\r\nProtokoll=Ja\r\n");
-    const Bytes list = ListWithProgramEntry("/usr/bin/true --flag", DateTime(6, 5, 1996, 12, 30, 0));
+    const Bytes list =
+        ListWithProgramEntry("/usr/bin/true --flag", DateTime(6, 5, 1996, 12, 30, 0));
     std::ofstream(install.listFile(), std::ios::binary)
         .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
     clock.now = DateTime(6, 5, 1996, 12, 30, 5);
@@ -174,15 +175,15 @@ TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
     EXPECT_EQ(starter.calls[0].commandLine, "/usr/bin/true --flag");
     EXPECT_EQ(starter.calls[0].showMode, kShowNormal);
     const Bytes log = ReadFile(install.logFile());
-    EXPECT_EQ(std::string(log.begin(), log.end()),
-              "Klockwarden Protokolldatei\r\n\r\n  Mo 06.05.1996 12:30:00 P /usr/bin/true --flag\r\n");
+    EXPECT_EQ(
+        std::string(log.begin(), log.end()),
+        "Klockwarden Protokolldatei\r\n\r\n  Mo 06.05.1996 12:30:00 P /usr/bin/true --flag\r\n");
     // The saved list holds the run: LastRun is the tick, NextRun the following day.
     const Bytes saved = ReadFile(install.listFile());
     ASSERT_EQ(saved.size(), 8u + 223u);
     EXPECT_EQ(Bytes(saved.begin() + 8 + 195, saved.begin() + 8 + 203),
               (Bytes{0xD0, 0x07, 6, 0, 5, 0, 0xCC, 0x07}));
-    EXPECT_EQ(Bytes(saved.begin() + 8 + 209, saved.begin() + 8 + 213),
-              (Bytes{0xD0, 0x07, 7, 0}));
+    EXPECT_EQ(Bytes(saved.begin() + 8 + 209, saved.begin() + 8 + 213), (Bytes{0xD0, 0x07, 7, 0}));
 
     window.Tick();  // the same minute: not due again
     EXPECT_EQ(starter.calls.size(), 1u);
@@ -292,7 +293,8 @@ TEST_F(ClockWindowTest, SettingsDialogWritesOnlyAfterAConfirmedChange) {
     window.Settings().KeepRunLog = 1;
     window.SysCommand(kCmdSettings);
     ASSERT_TRUE(fs::exists(install.settingsFile()));
-    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Protokoll", "", 80, install.settingsFile()), "Ja");
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Protokoll", "", 80, install.settingsFile()),
+              "Ja");
     EXPECT_TRUE(window.State().KeepRunLog);
 }
 
