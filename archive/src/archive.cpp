@@ -36,15 +36,15 @@ std::string CapName(std::string_view name, bool utf8) {
     if (!utf8) {
         return std::string(name.substr(0, kNameCapacity));
     }
-    std::size_t chars = 0;
+    // One character is a lead byte and the continuation bytes it announces; a byte that fits
+    // no sequence counts as a character of its own.
     std::size_t i = 0;
-    for (; i < name.size(); ++i) {
-        bool continuation = (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80;
-        if (!continuation) {
-            if (chars == kNameCapacity) {
-                break;
-            }
-            ++chars;
+    for (std::size_t chars = 0; chars < kNameCapacity && i < name.size(); ++chars) {
+        const auto lead = static_cast<unsigned char>(name[i++]);
+        std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        while (more-- > 0 && i < name.size() &&
+               (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) {
+            ++i;
         }
     }
     return std::string(name.substr(0, i));

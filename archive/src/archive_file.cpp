@@ -120,7 +120,7 @@ void ArchiveFile::Close() {
 }
 
 bool ArchiveFile::Seek(std::int64_t pos) {
-    if (pos < 0 || !IsOpen()) {
+    if (pos < 0 || pos > kMaxOffset || !IsOpen()) {
         return false;
     }
     pos_ = pos;

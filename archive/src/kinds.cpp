@@ -173,7 +173,9 @@ ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
     }
 #else
     for (const auto& row : ExtTable) {
-        auto at = upper.find("." + std::string(row.Ext));
+        std::string dotted(1, '.');
+        dotted.append(row.Ext);
+        auto at = upper.find(dotted);
         if (at != std::string::npos && upper.size() >= 4 && at == upper.size() - 4) {
             return row.Kind;
         }

@@ -10,7 +10,8 @@ namespace {
 bool IsArchiveExtension(std::string_view ext) {
 #if ARC_LISTER
     // The same last four characters that recognition looks at.
-    std::string dotted = "." + std::string(ext);
+    std::string dotted(1, '.');
+    dotted.append(ext);
     std::string_view t = dotted;
     if (t.size() > 4) {
         t = t.substr(t.size() - 4);

@@ -43,8 +43,13 @@ struct ExtInfo {
 };
 
 std::int64_t Clamp64(std::uint64_t v) {
-    return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+    return v > static_cast<std::uint64_t>(ArchiveFile::kMaxOffset) ? ArchiveFile::kMaxOffset
+                                                                   : static_cast<std::int64_t>(v);
 }
+
+// Of an extended header's data only this much is read: more can never show in a 12-character
+// name, and a size field cannot make the walker allocate what the file does not hold.
+constexpr std::size_t kExtDataRead = 1024;
 
 // Reads the chain of extended headers starting at `pos` with the first size `size`; each
 // header is its type byte, its data and the size of the next one (`width` bytes). It must end
@@ -52,16 +57,20 @@ std::int64_t Clamp64(std::uint64_t v) {
 bool ReadExtendedHeaders(ArchiveFile& f, std::int64_t pos, std::uint64_t size, std::size_t width,
                          std::int64_t limit, ExtInfo& info) {
     std::vector<std::uint8_t> buf;
+    std::vector<std::uint8_t> nextSize(width);
+    limit = std::min(limit, f.Size());
     while (size != 0) {
         if (size < 1 + width || static_cast<std::int64_t>(size) > limit - pos) {
             return false;
         }
-        buf.resize(static_cast<std::size_t>(size));
-        if (!f.Seek(pos) || !f.ReadExact(buf)) {
+        const std::size_t fullData = static_cast<std::size_t>(size) - 1 - width;
+        buf.resize(1 + std::min(fullData, kExtDataRead));
+        const auto nextAt = pos + static_cast<std::int64_t>(size - width);
+        if (!f.Seek(pos) || !f.ReadExact(buf) || !f.Seek(nextAt) || !f.ReadExact(nextSize)) {
             return false;
         }
         Bytes x(buf);
-        const std::size_t dataLen = buf.size() - 1 - width;
+        const std::size_t dataLen = buf.size() - 1;
         const auto data = std::span<const std::uint8_t>(buf).subspan(1, dataLen);
         switch (x.U8(0)) {
             case kExtFileName:
@@ -89,7 +98,7 @@ bool ReadExtendedHeaders(ArchiveFile& f, std::int64_t pos, std::uint64_t size, s
         }
         pos += static_cast<std::int64_t>(size);
         info.Length += static_cast<std::int64_t>(size);
-        size = width == 2 ? x.U16(buf.size() - 2) : x.U32(buf.size() - 4);
+        size = width == 2 ? Bytes(nextSize).U16(0) : Bytes(nextSize).U32(0);
     }
     return true;
 }

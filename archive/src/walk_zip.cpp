@@ -45,6 +45,11 @@ std::uint32_t Sig(std::span<const std::uint8_t> b) {
     return Bytes(b).U32(0);
 }
 
+std::int64_t ClampOffset(std::uint64_t v) {
+    return v > static_cast<std::uint64_t>(ArchiveFile::kMaxOffset) ? ArchiveFile::kMaxOffset
+                                                                   : static_cast<std::int64_t>(v);
+}
+
 bool ReadAt(ArchiveFile& f, std::int64_t pos, std::span<std::uint8_t> out) {
     return f.Seek(pos) && f.ReadExact(out);
 }
@@ -73,8 +78,7 @@ void ApplyZip64(std::span<const std::uint8_t> extra, bool orig, bool packed, boo
             auto take = [&](bool wanted, std::int64_t& into) {
                 if (wanted && p + 8 <= data + len) {
                     std::uint64_t v = x.U64(p);
-                    into = v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
-                                                                     : static_cast<std::int64_t>(v);
+                    into = ClampOffset(v);
                     p += 8;
                 }
             };
@@ -119,16 +123,13 @@ void ReadCentralDirectory(OpenArchiveState& s) {
         ReadAt(f, endPos - static_cast<std::int64_t>(kLocatorSize), loc) &&
         Sig(loc) == kEnd64LocatorSig) {
         std::array<std::uint8_t, kEnd64Size> e64{};
-        std::int64_t stored = static_cast<std::int64_t>(
-            std::min<std::uint64_t>(Bytes(loc).U64(kLocatorEnd64), INT64_MAX));
+        std::int64_t stored = ClampOffset(Bytes(loc).U64(kLocatorEnd64));
         std::int64_t expected = endPos - static_cast<std::int64_t>(kLocatorSize + kEnd64Size);
         for (std::int64_t at : {stored, expected}) {
             if (at >= 0 && ReadAt(f, at, e64) && Sig(e64) == kEnd64Sig) {
                 Bytes r(e64);
-                cdSize = static_cast<std::int64_t>(
-                    std::min<std::uint64_t>(r.U64(kEnd64CdSize), INT64_MAX));
-                cdOffset = static_cast<std::int64_t>(
-                    std::min<std::uint64_t>(r.U64(kEnd64CdOffset), INT64_MAX));
+                cdSize = ClampOffset(r.U64(kEnd64CdSize));
+                cdOffset = ClampOffset(r.U64(kEnd64CdOffset));
                 recordAfterCd = at;
                 break;
             }

@@ -174,10 +174,9 @@ TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
         std::string path = std::string("x") + std::string(name).substr(std::string(name).find('.'));
         Listing expected = ListBytes(plain, path);
 
-        std::vector<std::uint8_t> shifted = padding;
-        shifted.insert(shifted.end(), plain.begin(), plain.end());
-        shifted.insert(shifted.end(), trailer.begin(), trailer.end());
-        Listing got = ListBytes(shifted, path);
+        Image shifted;
+        shifted.Append(padding).Append(plain).Text(trailer);
+        Listing got = ListBytes(shifted.bytes(), path);
         SCOPED_TRACE(name);
         ASSERT_EQ(got.Entries.size(), expected.Entries.size());
         for (std::size_t i = 0; i < got.Entries.size(); ++i) {
@@ -439,6 +438,41 @@ TEST(Protocol, StatusValuesOfOpenNextAndClose) {
     // A file named like an archive that holds something else.
     EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.lzh").Status, kArcEnd);
     EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.arj").Entries.size(), 0u);
+}
+
+}  // namespace
+}  // namespace arc
+
+namespace arc {
+namespace {
+
+// Inputs the fuzzer found, reduced to what they show.
+TEST(BadInput, FuzzFindingsEndTheWalkCleanly) {
+    // A name marked UTF-8 that is not: every stray continuation byte is a character.
+    Image utf8;
+    const std::string bad = "\xC3" + std::string(20, '\xB1');
+    utf8.U32(0x04034B50).U16(20).U16(1u << 11).U16(0).U32(test::Stamp(1990, 1, 1, 0, 0, 0));
+    utf8.U32(0).U32(0).U32(0).U16(static_cast<std::uint32_t>(bad.size())).U16(0).Text(bad);
+    Listing l = ListBytes(utf8.bytes(), "x.zip");
+    ASSERT_EQ(l.Entries.size(), 1u);
+    EXPECT_EQ(l.Entries[0].Name, "\xC3\xB1" + std::string(11, '\xB1'));
+
+    // Zip64 sizes at the top of the range: the walk ends instead of overflowing positions.
+    Image zip64;
+    zip64.U32(0x04034B50).U16(45).U16(0).U16(0).U32(test::Stamp(1990, 1, 1, 0, 0, 0)).U32(0);
+    zip64.U32(0xFFFFFFFF).U32(0xFFFFFFFF).U16(1).U16(20).Text("z");
+    zip64.U16(0x0001).U16(16).U64(~0ULL).U64(~0ULL);
+    l = ListBytes(zip64.bytes(), "x.zip");
+    EXPECT_TRUE(l.Entries.empty());  // the seek past its data fails
+    EXPECT_EQ(l.Status, kArcEnd);
+
+    // An LZH level-3 extended header claiming gigabytes: not read, the walk ends.
+    Image lzh;
+    lzh.U16(4).Text("-lh0-").U32(0).U32(0).U32(0).U8(0x20).U8(3).U16(0).U8('U').U32(40);
+    lzh.U32(0xB2B2B2B2).U8(1).Zeros(20);
+    l = ListBytes(lzh.bytes(), "x.lzh");
+    EXPECT_TRUE(l.Entries.empty());
+    EXPECT_EQ(l.Status, kArcEnd);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ ARC_BEGIN_NAMESPACE
 
 class ArchiveFile {
   public:
+    // Positions and sizes from archive headers are kept at or below this, so that sums of a
+    // few of them never overflow; a seek beyond it fails.
+    static constexpr std::int64_t kMaxOffset = std::int64_t{1} << 60;
+
     ArchiveFile() = default;
     ArchiveFile(ArchiveFile&&) noexcept;
     ArchiveFile& operator=(ArchiveFile&&) noexcept;
@@ -38,7 +42,7 @@ class ArchiveFile {
     // Sets the position; fails only for a negative position (beyond the end is allowed, the
     // next read then fails, as on DOS).
     bool Seek(std::int64_t pos);
-    bool Skip(std::int64_t n) { return Seek(pos_ + n); }
+    bool Skip(std::int64_t n) { return n <= kMaxOffset && Seek(pos_ + n); }
 
     // Reads up to out.size() bytes and returns how many came; the position moves by that many.
     std::size_t Read(std::span<std::uint8_t> out);

@@ -1,0 +1,131 @@
+// Lists generated archives from disk the way KAZ does: OpenArchive, NextEntry until the status
+// is not 0, CloseArchive.
+//   zip_100k        ZIP, 100,000 stored members, walked by their local headers
+//   zip_100k_dd     the same with data descriptors (sizes from the central directory)
+//   lzh_10k         LZH, 10,000 members with level-2 headers (name and directory extensions)
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "arc/archive.h"
+#include "image_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arc::test::Image;
+using arc::test::Member;
+
+const std::uint32_t kStamp = arc::test::Stamp(1994, 5, 6, 7, 8, 10);
+
+std::string MemberName(int i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "dir/f%07d.txt", i);
+    return buf;
+}
+
+std::vector<std::uint8_t> ZipImage(int members, int descriptor) {
+    std::vector<Member> list;
+    list.reserve(static_cast<std::size_t>(members));
+    for (int i = 0; i < members; ++i) {
+        list.push_back({MemberName(i), std::string("data").append(std::to_string(i % 10)), 5,
+                        kStamp, static_cast<std::uint32_t>(i), 0});
+    }
+    return arc::test::ZipArchive(list, descriptor);
+}
+
+// Level-2 headers as LHA writes them on Unix: common, file name and directory extensions.
+std::vector<std::uint8_t> LzhImage(int members) {
+    Image img;
+    for (int i = 0; i < members; ++i) {
+        const std::string name = std::string("f").append(std::to_string(i)).append(".txt");
+        const std::string dir = "dir\xFF";
+        const std::string data(40, static_cast<char>('a' + i % 26));
+        const std::size_t total = 26 + 5 + (3 + name.size()) + (3 + dir.size());
+        img.U16(static_cast<std::uint32_t>(total)).Text("-lh0-");
+        img.U32(static_cast<std::uint32_t>(data.size()))
+            .U32(static_cast<std::uint32_t>(data.size()));
+        img.U32(760000000).U8(0x20).U8(2).U16(0x1234).U8('U').U16(5);
+        img.U8(0x00).U16(0).U16(static_cast<std::uint32_t>(3 + name.size()));
+        img.U8(0x01).Text(name).U16(static_cast<std::uint32_t>(3 + dir.size()));
+        img.U8(0x02).Text(dir).U16(0);
+        img.Text(data);
+    }
+    img.U8(0);
+    return img.bytes();
+}
+
+struct Files {
+    fs::path Dir;
+    std::string Zip, ZipDescriptors, Lzh;
+
+    Files() {
+        Dir = fs::temp_directory_path() /
+              std::string("arc_bench_").append(std::to_string(::getpid()));
+        fs::create_directories(Dir);
+        Zip = Write("members.zip", ZipImage(100000, 0));
+        ZipDescriptors = Write("descriptors.zip", ZipImage(100000, 1));
+        Lzh = Write("members.lzh", LzhImage(10000));
+    }
+    ~Files() {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
+        fs::path p = Dir / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+};
+
+const Files& TheFiles() {
+    static const Files files;
+    return files;
+}
+
+void ListArchive(benchmark::State& state, const std::string& path, int expected) {
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        arc::ArcEntry e;
+        int n = 0;
+        arc::OpenArchive(path, e);
+        while (arc::ArcError() == arc::kArcOk) {
+            ++n;
+            benchmark::DoNotOptimize(e.PackedSize);
+            arc::NextEntry(e);
+        }
+        arc::CloseArchive();
+        if (n != expected) {
+            state.SkipWithError("wrong member count");
+            break;
+        }
+        total += n;
+    }
+    state.SetItemsProcessed(total);
+}
+
+void BM_ListZip100k(benchmark::State& s) {
+    ListArchive(s, TheFiles().Zip, 100000);
+}
+void BM_ListZip100kDescriptors(benchmark::State& s) {
+    ListArchive(s, TheFiles().ZipDescriptors, 100000);
+}
+void BM_ListLzh10k(benchmark::State& s) {
+    ListArchive(s, TheFiles().Lzh, 10000);
+}
+
+BENCHMARK(BM_ListZip100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListZip100kDescriptors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListLzh10k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

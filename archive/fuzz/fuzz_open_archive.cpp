@@ -1,0 +1,70 @@
+// Feeds any bytes to OpenArchive/NextEntry and walks as the tools do. Beyond the sanitizers it
+// checks that every walk ends within one member per byte of input (each step must move
+// forward) and that names keep their capacity.
+//
+// ARC_FUZZ_FAMILY (zip, arc, pak, zoo, lzh, arj, sqz, sfx) fixes the file name's extension;
+// without it the first input byte chooses one.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arc/archive.h"
+
+namespace {
+
+struct Family {
+    const char* Name;
+    const char* Path;
+};
+constexpr Family kFamilies[] = {
+    {"zip", "FUZZ.ZIP"}, {"arc", "FUZZ.ARC"}, {"pak", "FUZZ.PAK"}, {"zoo", "FUZZ.ZOO"},
+    {"lzh", "FUZZ.LZH"}, {"arj", "FUZZ.ARJ"}, {"sqz", "FUZZ.SQZ"}, {"sfx", "FUZZ.EXE"},
+    {"a01", "FUZZ.A01"}, {"com", "FUZZ.COM"},
+};
+const char* g_fixedPath = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* family = std::getenv("ARC_FUZZ_FAMILY")) {
+        for (const auto& f : kFamilies) {
+            if (std::strcmp(f.Name, family) == 0) {
+                g_fixedPath = f.Path;
+            }
+        }
+        if (g_fixedPath == nullptr) {
+            std::abort();  // a misspelt family would fuzz nothing useful
+        }
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* path = g_fixedPath;
+    if (path == nullptr) {
+        if (size == 0) {
+            return 0;
+        }
+        path = kFamilies[data[0] % std::size(kFamilies)].Path;
+        ++data;
+        --size;
+    }
+    arc::SetAllowedKinds(arc::kAllKinds);
+    arc::SetSfxKinds(arc::kAllKinds);
+    arc::ArcEntry entry;
+    arc::OpenArchiveFile(arc::ArchiveFile::FromBytes(std::vector<std::uint8_t>(data, data + size)),
+                         path, entry);
+    std::size_t members = 0;
+    while (arc::ArcError() == arc::kArcOk) {
+        if (++members > size + 1 || entry.Name.size() > 4 * arc::kNameCapacity ||
+            (!entry.NameIsUtf8 && entry.Name.size() > arc::kNameCapacity)) {
+            __builtin_trap();
+        }
+        arc::NextEntry(entry);
+    }
+    arc::CloseArchive();
+    return 0;
+}
