@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+#include "scheduler_state.h"
+
+namespace klw {
+
+// Message entries are shown only while at most this many dispatcher calls (the outer tick and
+// the ticks of the boxes it has open) are in progress, the new box included. A due message
+// entry beyond that is passed over untouched and shown on a later tick.
+inline constexpr int kMaxMessageBoxNesting = 8;
+
+// A call that finds this many calls in progress returns at once and leaves every entry as it
+// is. Program entries are not held back by the message limit, but a failing one opens a box
+// too; this keeps the nesting bounded when many failing runs are due.
+inline constexpr int kMaxDispatchNesting = 16;
+
+inline constexpr const char* kMessageCaption = "Klockwarden - Nachricht";
+inline constexpr const char* kExecutionErrorCaption = "Klockwarden - Ausf\xFChrungsfehler";
+
+// The text for a program start failure code (below 32).
+std::string StartFailureText(unsigned code);
+
+// "Befehl: ", the command line, two CR characters, then the failure text.
+std::string ExecutionErrorText(std::string_view commandLine, unsigned code);
+
+// Runs the entries due at the tick's minute-exact moment, in list order: each due entry's next
+// run moves on (for "letzte" past the moment), and if the weekday flag of the day of week
+// (0 = Sunday) is set its program is started or its message shown, a run line is logged and the
+// list is saved. Re-entered from the ticks of its own boxes.
+void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int year, int hour,
+                   int minute);
+
+// The same for a moment read from the clock (its seconds are not used).
+void RunDueEntries(SchedulerState& state, const LocalMoment& now);
+
+}  // namespace klw

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "entry_list.h"
+#include "platform.h"
+
+namespace klw {
+
+// Everything the due-run dispatcher and the run log work on, gathered for the main window to
+// own for the whole run. The services are the main window's: its boxes, its cursor, the program
+// start and the clock.
+struct SchedulerState {
+    explicit SchedulerState(Platform services) : Services(services) {}
+
+    Platform Services;
+    EntryList Entries;
+    std::string ListFilePath;  // full name of KLOCKWRD.DAT
+    std::string LogFilePath;   // full name of KLOCKWRD.LOG, also shown in the log's failure box
+    bool KeepRunLog = false;   // "Protokoll" = "Ja"
+
+    // RunDueEntries calls in progress: each box the dispatcher opens runs a modal loop whose
+    // timer ticks call it again from inside. Kept here because it spans the nested calls.
+    int DispatchDepth = 0;
+};
+
+}  // namespace klw
