@@ -112,11 +112,7 @@ std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& 
     open.File.Seek(0);
     ArcKind kind = DetectKind(open.File, path);
     open.Kind = kind;
-    open.IsSfx = kind != kKindNone && open.File.Position() != 0;
-    if (kind == kKindNone && open.File.Position() == 0) {
-        // A self-extractor row with start 0 (data found by the walker) also lands here.
-        open.IsSfx = false;
-    }
+    open.IsSfx = kind != kKindNone && detail::ExtensionKind(UpcaseText(path)) == kKindNone;
     std::uint8_t status = kArcOk;
     if (kind == kKindNone || kind > kLastKind || !InSet(state.AllowedKinds, kind)) {
         status = kArcNotAllowed;

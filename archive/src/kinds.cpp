@@ -161,8 +161,9 @@ bool SfxMatch(const SfxSignature& row, int marker, ArchiveFile& file) {
                       [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
 }
 
-ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
-    const std::string upper = UpcaseText(path);
+namespace detail {
+
+ArcKind ExtensionKind(const std::string& upper) {
 #if ARC_LISTER
     std::string_view last4 = upper;
     if (last4.size() > 4) {
@@ -181,6 +182,16 @@ ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
         }
     }
 #endif
+    return kKindNone;
+}
+
+}  // namespace detail
+
+ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
+    const std::string upper = UpcaseText(path);
+    if (ArcKind kind = detail::ExtensionKind(upper); kind != kKindNone) {
+        return kind;
+    }
     if (upper.find(".EXE") == std::string::npos && upper.find(".COM") == std::string::npos) {
         return kKindNone;
     }

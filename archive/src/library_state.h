@@ -46,5 +46,8 @@ struct LibraryState {
 
 LibraryState& State();
 
+// The kind that the extension test of DetectKind gives for an upper-cased path.
+ArcKind ExtensionKind(const std::string& upperPath);
+
 }  // namespace detail
 ARC_END_NAMESPACE

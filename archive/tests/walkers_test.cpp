@@ -231,6 +231,14 @@ TEST(BuiltArchives, SqzSkipsBlocksAndStripsDirectories) {
     }
 }
 
+TEST(BuiltArchives, SqzAfterLeadingBytes) {
+    Image img;
+    img.Zeros(100).Text("HLSQ").Zeros(50);  // a partial signature does not count
+    img.Append(test::SqzArchive({{"A.TXT", "abc", 3, kS1, 9, 1}}, false));
+    ExpectEntries(ListBytes(img.bytes(), "A.SQZ"), {{"A.TXT", 3, 3, 9, kS1}}, kArcEnd,
+                  "sqz after padding");
+}
+
 TEST(BuiltArchives, SqzSizedBlockBelowTwoEndsTheWalk) {
     Image img;
     img.Text("HLSQZ1").U8(0).U8(0).U8(3).U16(1).U8(20).Zeros(40);
