@@ -28,8 +28,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 // spelling in the file); a new key goes after the last non-blank line of its section; a new
 // section is appended at the end of the file, after an empty line. Every other byte of the file
 // stays as it was. A value is cut at a line break, which would otherwise end the key line. The
-// file and its directory are created when missing. Returns false when the
-// file could not be written (the original platform's callers do not check it).
+// file and its directory are created when missing. Returns false when the file could not be
+// written (the original platform's callers do not check it).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::filesystem::path& file);
 
