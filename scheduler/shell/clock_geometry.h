@@ -53,9 +53,10 @@ struct HandShape {
 std::optional<HandShape> HandGeometry(int position, int start, int end, int thickness,
                                       HandStyle style, Point centre);
 
-// A one-pixel line as the platform draws it: every pixel from `from` up to, but not including,
-// `to`, one per step along the longer axis; where the line passes exactly between two pixels
-// the one with the smaller coordinate is taken. A line to its own start draws nothing.
+// A one-pixel line as the platform draws it (its "diamond" rule for whole-numbered end points):
+// every pixel from `from` up to, but not including, `to`, one per step along the longer axis;
+// where the line passes exactly halfway between two pixels, the left or the upper one is lit.
+// A line to its own start draws nothing.
 std::vector<PixelSpan> ThinLineSpans(Point from, Point to, int clipWidth, int clipHeight);
 
 // A pen wider than one pixel: the segment with round ends, width pixels across, both end points
