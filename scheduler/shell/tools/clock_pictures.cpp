@@ -1,55 +1,18 @@
-// Renders the clock at a fixed time, enlarged, into PNG files for the documentation:
+// Renders the clock, enlarged, into PNG files for the documentation:
 //   klw_clock_pictures <directory>
 // writes clock-default.png (the settings of a missing settings file) and clock-triangles.png
 // (triangle hands).
 
+#include "clock_pictures.h"
+
 #include <QGuiApplication>
-#include <QImage>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include "clock_face.h"
-#include "settings_store.h"
 
 namespace {
 
-constexpr int kScale = 8;
-constexpr klw::ClockTime kTime{10, 10, 45};
-
-klw::SettingsForm DefaultForm() {
-    klw::SettingsForm form;
-    klw::ClockPalette palette;
-    klw::IconPosition position;
-    klw::LoadSettings(form, palette, position, "/nonexistent/KLOCKWRD.INI");
-    klw::SetSettingsRanges(form, 17);
-    return form;
-}
-
-klw::SettingsForm TriangleForm() {
-    klw::SettingsForm form = DefaultForm();
-    form.HourLine = 0;
-    form.HourTriangle = 1;
-    form.HourStart.Position = -4;
-    form.HourEnd.Position = 11;
-    form.HourWidth.Position = 8;
-    form.MinuteLine = 0;
-    form.MinuteTriangle = 1;
-    form.MinuteStart.Position = -4;
-    form.MinuteEnd.Position = 16;
-    form.MinuteWidth.Position = 6;
-    return form;
-}
-
-bool Render(const klw::SettingsForm& form, const std::filesystem::path& file) {
-    klw::ClockFace face;
-    face.SetClientSize(36, 36);
-    face.PaintClock(form, klw::ClockPalette{}, kTime);
-    const QImage& image = face.Window();
-    const QImage enlarged = image.scaled(image.width() * kScale, image.height() * kScale,
-                                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return enlarged.save(QString::fromStdString(file.string()), "PNG");
+bool Save(const QImage& image, const std::filesystem::path& file) {
+    return image.save(QString::fromStdString(file.string()), "PNG");
 }
 
 }  // namespace
@@ -62,7 +25,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path directory = argv[1];
-    const bool ok = Render(DefaultForm(), directory / "clock-default.png") &&
-                    Render(TriangleForm(), directory / "clock-triangles.png");
+    const bool ok = Save(klw::RenderEnlargedClock(klw::DefaultPictureForm()),
+                         directory / klw::kDefaultPictureName) &&
+                    Save(klw::RenderEnlargedClock(klw::TrianglePictureForm()),
+                         directory / klw::kTrianglePictureName);
     return ok ? 0 : 1;
 }
