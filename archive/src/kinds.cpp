@@ -75,9 +75,8 @@ void SetSfxKinds(KindSet kinds) {
     detail::State().SfxKinds = kinds;
 }
 
-#if ARC_LISTER
-
-const std::array<ExtPattern, 9> ExtPatternTable = {{
+namespace {
+constexpr std::array<ExtPattern, 9> kExtPatterns = {{
     {"ARC", kKindArc},
     {"ZIP", kKindZip},
     {"ZOO", kKindZoo},
@@ -88,6 +87,11 @@ const std::array<ExtPattern, 9> ExtPatternTable = {{
     {"SQZ", kKindSqz},
     {"A%%", kKindArj},  // the numbered volumes of a multi-volume ARJ archive
 }};
+}  // namespace
+
+#if ARC_LISTER
+
+const std::array<ExtPattern, 9> ExtPatternTable = kExtPatterns;
 
 ArcKind ExtKind(std::string_view text) {
     text = text.substr(0, 4);
@@ -134,16 +138,11 @@ std::string_view KindName(ArcKind kind) {
 
 #else
 
-const std::array<ExtEntry, 8> ExtTable = {{
-    {"ARC", kKindArc},
-    {"ZIP", kKindZip},
-    {"ZOO", kKindZoo},
-    {"LZH", kKindLzh},
-    {"LHA", kKindLzh},
-    {"PAK", kKindPak},
-    {"ARJ", kKindArj},
-    {"SQZ", kKindSqz},
-}};
+const std::array<ExtPattern, 8> ExtTable = [] {
+    std::array<ExtPattern, 8> rows{};
+    std::copy_n(kExtPatterns.begin(), rows.size(), rows.begin());
+    return rows;
+}();
 
 #endif
 
@@ -175,7 +174,7 @@ ArcKind ExtensionKind(const std::string& upper) {
 #else
     for (const auto& row : ExtTable) {
         std::string dotted(1, '.');
-        dotted.append(row.Ext);
+        dotted.append(row.Pattern);
         auto at = upper.find(dotted);
         if (at != std::string::npos && upper.size() >= 4 && at == upper.size() - 4) {
             return row.Kind;

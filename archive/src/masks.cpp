@@ -19,7 +19,7 @@ bool IsArchiveExtension(std::string_view ext) {
     return ExtKind(t) != kKindNone;
 #else
     for (const auto& row : ExtTable) {
-        if (ext.find(row.Ext) != std::string_view::npos) {
+        if (ext.find(row.Pattern) != std::string_view::npos) {
             return true;
         }
     }

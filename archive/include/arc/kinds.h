@@ -61,13 +61,15 @@ struct SfxSignature {
 inline constexpr int kSfxRows = 19;
 extern const std::array<SfxSignature, kSfxRows> SfxTable;
 
-#if ARC_LISTER
-// One row of the lister's extension patterns: "?" any character, "%" a digit, "&" a letter A-Z,
-// "*" the whole extension; anything else stands for itself.
+// A row of the extension tables. Lister patterns: "?" any character, "%" a digit, "&" a letter
+// A-Z, "*" the whole extension; anything else stands for itself. The finder's rows are plain
+// extensions.
 struct ExtPattern {
     std::string_view Pattern;
     ArcKind Kind;
 };
+
+#if ARC_LISTER
 extern const std::array<ExtPattern, 9> ExtPatternTable;
 
 // Kind of a four-character text, normally "." and an extension (upper case); 0 when none.
@@ -76,11 +78,8 @@ ArcKind ExtKind(std::string_view text);
 // Display text of a kind (at most 11 characters); six blanks for 0 and unknown codes.
 std::string_view KindName(ArcKind kind);
 #else
-struct ExtEntry {
-    std::string_view Ext;
-    ArcKind Kind;
-};
-extern const std::array<ExtEntry, 8> ExtTable;
+// The first eight rows of the lister's table, without the volume pattern.
+extern const std::array<ExtPattern, 8> ExtTable;
 #endif
 
 // Kind of the file just opened as `file` under `path`: by extension first (no read), then, for
