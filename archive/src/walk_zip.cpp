@@ -224,25 +224,25 @@ std::int64_t DescriptorLength(ArchiveFile& f, std::int64_t pos, std::uint32_t cr
 }
 
 // Without a central directory entry: the signed descriptor whose compressed size equals the
-// distance from the data start. Returns the packed size, or -1.
-std::int64_t FindDescriptor(ArchiveFile& f, std::int64_t dataStart, ZipCentralEntry& out) {
+// distance from the data start.
+bool FindDescriptor(ArchiveFile& f, std::int64_t dataStart, ZipCentralEntry& out) {
     std::array<std::uint8_t, 16> b{};
     for (std::int64_t p = dataStart; p + 16 <= f.Size(); ++p) {
         if (!ReadAt(f, p, std::span(b).first(1)) || b[0] != 'P') {
             continue;
         }
         if (!ReadAt(f, p, b)) {
-            return -1;
+            return false;
         }
         Bytes d(b);
         if (d.U32(0) == kDescriptorSig && d.U32(8) == static_cast<std::uint64_t>(p - dataStart)) {
             out.Crc = d.U32(4);
             out.PackedSize = d.U32(8);
             out.OrigSize = d.U32(12);
-            return out.PackedSize;
+            return true;
         }
     }
-    return -1;
+    return false;
 }
 
 }  // namespace
@@ -324,13 +324,13 @@ std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e) {
     if ((flags & kFlagDescriptor) != 0) {
         // Streamed member: the real sizes and CRC follow the data; the central directory
         // has them too.
-        ZipCentralEntry found;
+        // Without a directory entry: sizes the local header holds after all, or else the
+        // descriptor found after the data.
+        ZipCentralEntry found{p, e.Crc, e.PackedSize, e.OrigSize};
         if (const ZipCentralEntry* c = CentralEntryAt(s, p)) {
             found = *c;
-        } else if (e.PackedSize == 0 && FindDescriptor(f, dataStart, found) < 0) {
+        } else if (e.PackedSize == 0 && !FindDescriptor(f, dataStart, found)) {
             return kArcEnd;  // no way to tell where the data ends
-        } else if (e.PackedSize != 0) {
-            found = {p, e.Crc, e.PackedSize, e.OrigSize};
         }
         e.Crc = found.Crc;
         e.PackedSize = found.PackedSize;
