@@ -7,8 +7,8 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
 
-if [ ! -x build/scheduler/klockwrd ]; then
-    echo "klockwrd is not built yet; the build above made the libraries and tools only." >&2
+if [ ! -x build/scheduler/shell/klockwrd ]; then
+    echo "klockwrd was not built (Qt 6 missing?)." >&2
     exit 1
 fi
-exec build/scheduler/klockwrd "$@"
+exec build/scheduler/shell/klockwrd "$@"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "settings_form.h"
+
+namespace klw {
+
+class ClockWindow;
+
+// The main window's way into the dialogs: the execution list over the window's entry list
+// (saved when it is left with a change), and the settings dialog on its form.
+void OpenExecutionListFor(ClockWindow& window, const std::string& proposedCommand);
+int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& changed);
+
+}  // namespace klw
