@@ -143,6 +143,19 @@ std::filesystem::path MemoryFileSystemOrTemp() {
     return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
 }
 
+std::vector<Schedule> SampleSchedules() {
+    constexpr std::array<bool, 7> kEveryDay = {true, true, true, true, true, true, true};
+    constexpr std::array<bool, 7> kWorkdays = {true, true, true, true, true, false, false};
+    return {
+        {"taeglich", Kind::Program, kDays, 1, {2027, 11, 20, 8, 0}, kEveryDay},
+        {"werktags", Kind::Program, kDays, 1, {2027, 11, 20, 7, 45}, kWorkdays},
+        {"stuendlich", Kind::Program, kHours, 1, {2027, 11, 30, 22, 10}, kEveryDay},
+        {"monatlich", Kind::Message, kMonths, 1, {2028, 1, 31, 9, 15}, kEveryDay},
+        {"jaehrlich", Kind::Message, kYears, 1, {2024, 2, 29, 12, 0}, kEveryDay},
+        {"90 Minuten", Kind::Program, kMinutes, 90, {2027, 11, 29, 23, 0}, kEveryDay},
+    };
+}
+
 std::string ModeName(CatchUp mode) {
     switch (mode) {
         case CatchUp::All:

@@ -36,6 +36,12 @@ struct Schedule {
     std::array<bool, 7> weekdays;  // Mo ... So
 };
 
+// Daily, on workdays, hourly, monthly on the 31st, yearly on 29 February and every 90 minutes.
+// Most first runs lie before 1 December 2027, so the modes differ from a start then on; the
+// monthly entry's 31st becomes the 2nd after February 2028, and the yearly one is due in 2029
+// once 28 February is over.
+std::vector<Schedule> SampleSchedules();
+
 // The scheduler runs from begin to end (ticks at every second of [begin, end)).
 struct Period {
     Seconds begin;

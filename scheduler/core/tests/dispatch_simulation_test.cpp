@@ -8,7 +8,6 @@ namespace {
 using namespace testing;
 
 constexpr std::array<bool, 7> kEveryDay = {true, true, true, true, true, true, true};
-constexpr std::array<bool, 7> kWorkdays = {true, true, true, true, true, false, false};
 
 // Sixteen months from 1 December 2027 with two stretches when the scheduler was not running:
 // four days in June 2028 (it comes back at 08:00:00, when the daily entry is due) and two days in
@@ -16,14 +15,7 @@ constexpr std::array<bool, 7> kWorkdays = {true, true, true, true, true, false, 
 // first tick on; the monthly entry's 31st becomes the 2nd after February, the yearly one is due in
 // 2029 once 28 February is over.
 TEST(DispatchSimulation, RunsOverSixteenMonthsMatchThePrediction) {
-    const std::vector<Schedule> schedules = {
-        {"taeglich", Kind::Program, kDays, 1, {2027, 11, 20, 8, 0}, kEveryDay},
-        {"werktags", Kind::Program, kDays, 1, {2027, 11, 20, 7, 45}, kWorkdays},
-        {"stuendlich", Kind::Program, kHours, 1, {2027, 11, 30, 22, 10}, kEveryDay},
-        {"monatlich", Kind::Message, kMonths, 1, {2028, 1, 31, 9, 15}, kEveryDay},
-        {"jaehrlich", Kind::Message, kYears, 1, {2024, 2, 29, 12, 0}, kEveryDay},
-        {"90 Minuten", Kind::Program, kMinutes, 90, {2027, 11, 29, 23, 0}, kEveryDay},
-    };
+    const std::vector<Schedule> schedules = SampleSchedules();
     // Each stretch begins after an hourly run, so no unsaved weekday move is lost at the stop.
     const std::vector<Period> periods = {
         {ToSeconds(2027, 12, 1, 0, 0, 0), ToSeconds(2028, 6, 10, 14, 37, 0)},

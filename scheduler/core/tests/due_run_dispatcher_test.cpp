@@ -289,6 +289,34 @@ TEST(Dispatcher, WriteProtectedLogIsReportedWhileRunAndSaveHappen) {
     EXPECT_EQ(f.LogLines(), std::vector<std::string>{});
 }
 
+// A failed start, a failed log line and a failed save are each reported, and the next entry
+// still runs.
+TEST(Dispatcher, FailuresNeverStopTheDispatcher) {
+    DispatchFixture f;
+    f.state.ListFilePath = f.dir.File("fehlt/KLOCKWRD.DAT");
+    f.state.LogFilePath = f.dir.File("fehlt/KLOCKWRD.LOG");
+    f.programs.result = 0;
+    const DateTime t(6, 5, 1996, 8, 0, 0);
+    f.state.Entries.Append(MakeEntry("eins", Kind::Program, CatchUp::All, kDays, 1, t));
+    f.state.Entries.Append(MakeEntry("zwei", Kind::Program, CatchUp::All, kDays, 1, t));
+    f.Tick(kMonday, t);
+
+    ASSERT_EQ(f.programs.calls.size(), 2u);
+    std::vector<std::string> captions;
+    for (const auto& box : f.boxes.shown) {
+        captions.push_back(box.caption);
+    }
+    const std::vector<std::string> perRun = {"Klockwarden - Fehlerinformation",
+                                             "Klockwarden - Ausf\xFChrungsfehler",
+                                             "Klockwarden - Fehler beim Speichern"};
+    std::vector<std::string> expected = perRun;
+    expected.insert(expected.end(), perRun.begin(), perRun.end());
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(f.boxes.shown[4].text, "Befehl: zwei\r\rZu wenig freier Speicher.");
+    EXPECT_EQ(f.boxes.shown[5].text, "Stream kann nicht initialisiert werden");
+    EXPECT_EQ(f.state.Entries.At(1).LastRun, t);
+}
+
 // A tick arriving while the first message is open shows the second on top of it; each box is
 // shown once and each line is written when its own box closes.
 TEST(Dispatcher, TickInsideAnOpenBoxShowsTheNextMessage) {
