@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QScreen>
+#include <QTest>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 
@@ -258,6 +262,51 @@ TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {
     EXPECT_EQ(executionLists, (std::vector<std::string>{"", "", "/opt/spiele/SOL.EXE",
                                                         "/usr/bin/xterm", "/home/a/b c"}));
     EXPECT_TRUE(window.acceptDrops());  // back on after each list
+}
+
+TEST_F(ClockWindowTest, FilesDroppedOnTheIconReachTheExecutionListInOrder) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/opt/spiele/SOL.EXE"), QUrl::fromLocalFile("/tmp/Gr\u00fcn"),
+                  QUrl::fromLocalFile("/usr/bin/xterm")});
+    // A drop reaches the widget the drag entered, as a window system delivers it.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QApplication::processEvents();
+    // Command lines are code page 1252 text.
+    EXPECT_EQ(executionLists,
+              (std::vector<std::string>{"/opt/spiele/SOL.EXE", "/tmp/Gr\xFCn", "/usr/bin/xterm"}));
+}
+
+TEST_F(ClockWindowTest, TheRealTimerRunsTheDispatcher) {
+    const Bytes list = ListWithProgramEntry("/usr/bin/true", DateTime(6, 5, 1996, 12, 30, 0));
+    std::ofstream(install.listFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    clock.now = DateTime(6, 5, 1996, 12, 30, 0);
+    clock.weekday = 1;
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    EXPECT_TRUE(window.TimerRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !starter.calls.empty(); }, 5000));
+}
+
+TEST_F(ClockWindowTest, IconRepaintRecordsThePositionWhileItIsRemembered) {
+    install.WriteSettings("[Allgemeines]\r\nBenutzerXY=Ja\r\nX=40\r\nY=50\r\n");
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    window.move(120, 90);  // moved by the user
+    window.PaintIcon();
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "X", "", 80, install.settingsFile()), "120");
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Y", "", 80, install.settingsFile()), "90");
+    EXPECT_EQ(window.RememberedPosition().X, 40);  // the one in memory stays
 }
 
 TEST_F(ClockWindowTest, AboutBoxOnlyAtAFirstStart) {
