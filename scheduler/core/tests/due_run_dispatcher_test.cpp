@@ -249,6 +249,9 @@ TEST(Dispatcher, FailedStartIsLoggedReportedAndSaved) {
             std::string(c.failed ? "- " : "  ") + "Mo 06.05.1996 12:30:00 P C:\\FEHLT.EXE";
         EXPECT_EQ(f.LogLines(), std::vector<std::string>{line});
         EXPECT_EQ(SavedList(f.state.ListFilePath).At(0).LastRun, DateTime(6, 5, 1996, 12, 30, 0));
+        EXPECT_TRUE(f.state.Entries.At(0).NextRun.IsZero());  // a Once entry is done
+        f.Tick(kMonday, DateTime(7, 5, 1996, 12, 30, 0));
+        EXPECT_EQ(f.programs.calls.size(), 1u);
         if (!c.failed) {
             EXPECT_TRUE(f.boxes.shown.empty());
             continue;
