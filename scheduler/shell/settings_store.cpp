@@ -152,17 +152,6 @@ void WriteYesNoSetting(std::string_view section, std::string_view key, std::uint
     WritePrivateProfileString(section, key, flag != 0 ? kYes : kNo, file);
 }
 
-void SetSettingsRanges(SettingsForm& form, std::int16_t radiusLimit) {
-    for (const HandKeys& hand : kHands) {
-        for (SpinRange SettingsForm::*radius : {hand.start, hand.end}) {
-            (form.*radius).Low = static_cast<std::int16_t>(-radiusLimit);
-            (form.*radius).High = radiusLimit;
-        }
-        (form.*hand.width).Low = 1;
-        (form.*hand.width).High = 10;
-    }
-}
-
 void LoadSettings(SettingsForm& form, ClockPalette& palette, IconPosition& position,
                   const std::filesystem::path& settingsFile) {
     for (std::size_t i = 0; i < kColourSections.size(); ++i) {
