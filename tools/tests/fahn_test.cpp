@@ -1,0 +1,177 @@
+// FAHN end to end, without a terminal: the whole output for trees with files and archives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace tools_test {
+namespace {
+
+constexpr const char* kA = "    a.txt                            4  31.12.99  23:59";
+constexpr const char* kReadme = "    demo.zip<readme.txt>          1120  05.03.95  14:30";
+constexpr const char* kEmpty = "    demo.zip<empty.dat>              0  05.03.95  14:30";
+constexpr const char* kGuide = "    demo.zip<guide.txt>            360  05.03.95  14:30";
+constexpr const char* kX = "    x.txt                            1  22.12.26  10:00";
+constexpr const char* kZ = "    z.txt                            2  01.01.00  00:00";
+
+RunResult Fahn(const TempTree& tree, const std::vector<std::string>& args,
+               Locale locale = Locale::C, std::map<std::string, std::string> env = {}) {
+    RunResult run = RunProgram(kFahn, args, RunOptions{tree.root(), locale, std::move(env)});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    return run;
+}
+
+// top/ holds a file, an archive, a subdirectory with a find, and a file after it.
+void MakeTree(const TempTree& tree) {
+    tree.File("top/a.txt", "aaaa", "1999-12-31 23:59:00");
+    tree.Fixture("demo.zip", "top/demo.zip");
+    tree.File("top/sub/x.txt", "x", "2026-12-22 10:00:00");
+    tree.File("top/sub/other.doc", "not found");
+    tree.File("top/z.txt", "zz", "2000-01-01 00:00:00");
+}
+
+const std::string kHelpDos = Lines(
+    {"FAHN   FAHNdung Nach Dateien",
+     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+     "\xCD\xCD\xCD\xCD\xCD\xCD",
+     "Version 3.1b",
+     "",
+     "FAHN sucht nach allen Dateien, die einer \x81"
+     "bergebenen Maske entsprechen.",
+     "FAHN sucht in Archiven (ZIP, ZOO, ARC, LZH, ARJ, PAK, SQZ).",
+     "FAHN sucht auf Anforderung auch in einer Vielzahl bekannter SFX-Files.",
+     "",
+     "Kommandozeile: FAHN <Dateimaske> .. <Dateimaske> [-Schalter]",
+     "",
+     "Schalter : -s SFX         in SFX's suchen",
+     "           -n Not Archiv  nicht in Archiven+SFX's suchen",
+     "           -a All         auf allen Platten ab C rekursiv suchen",
+     "           -j Jump        Sprung in Fund-Verzeichnis",
+     "           -m Methoden    Listet bekannte Archivtypen.",
+     "",
+     "Ein Programm der Klockwarden-Suite,",
+     "geschrieben und gepflegt vom Klockwarden-Projekt.",
+     "",
+     "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
+     "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert."},
+    Locale::C);
+
+TEST(Fahn, HelpWithoutParametersAndForQuestionMark) {
+    TempTree tree;
+    EXPECT_EQ(Fahn(tree, {}).out, kHelpDos);
+    EXPECT_EQ(Fahn(tree, {"-?"}).out, kHelpDos);
+    EXPECT_EQ(Fahn(tree, {"*.txt", "/?"}).out, kHelpDos);
+    const std::string utf8 = Fahn(tree, {}, Locale::Utf8).out;
+    EXPECT_EQ(utf8.substr(0, utf8.find("Version")),
+              "FAHN   FAHNdung Nach Dateien\n════════════════════════════\n");
+    EXPECT_NE(utf8.find("\nFAHN sucht nach allen Dateien, die einer übergebenen Maske "
+                        "entsprechen.\n"),
+              std::string::npos);
+}
+
+TEST(Fahn, MethodsListEndsTheProgram) {
+    TempTree tree;
+    MakeTree(tree);
+    const std::string out = Fahn(tree, {"top/*.txt", "-m"}).out;
+    EXPECT_EQ(out.substr(0, 80),
+              "               Methode  Erweit.\x9A"
+              "berhang               Methode  Erweit.\x9A"
+              "berhang\r\n");
+    EXPECT_EQ(out.find("a.txt"), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 41), "        PKZip 2.04 SFX   .EXE     15563\r\n");
+}
+
+TEST(Fahn, FindsFilesAndMembersUnderOneHeadingPerDirectory) {
+    TempTree tree;
+    MakeTree(tree);
+    const std::initializer_list<std::string_view> expected = {"", "top/",     kA, kReadme, kGuide,
+                                                              "", "top/sub/", kX, kZ};
+    EXPECT_EQ(Fahn(tree, {"top/*.txt"}).out, Lines(expected, Locale::C));
+    EXPECT_EQ(Fahn(tree, {"top/*.txt"}, Locale::Utf8).out, Lines(expected, Locale::Utf8));
+}
+
+TEST(Fahn, NotInArchivesWithN) {
+    TempTree tree;
+    MakeTree(tree);
+    EXPECT_EQ(Fahn(tree, {"-n", "top/*.TXT"}).out,
+              Lines({"", "top/", kA, "", "top/sub/", kX, kZ}, Locale::C));
+}
+
+TEST(Fahn, LastMaskParameterDecidesTheStart) {
+    TempTree tree;
+    MakeTree(tree);
+    tree.File("elsewhere/a.txt", "not searched");
+    const std::map<std::string, std::string> env = {{"DOSHOST_ROOT", "top"}};
+    // No directory part in the last parameter: the root of the current drive.
+    EXPECT_EQ(Fahn(tree, {"elsewhere/*.txt", "*.dat"}, Locale::C, env).out,
+              Lines({"", "top/", kA, kReadme, kEmpty, kGuide, "", "top/sub/", kX, kZ}, Locale::C));
+    EXPECT_EQ(Fahn(tree, {"-a", "elsewhere/*.dat"}, Locale::C, env).out,
+              Lines({"", "top/", kEmpty}, Locale::C));
+}
+
+TEST(Fahn, NoMaskReportsNothing) {
+    TempTree tree;
+    MakeTree(tree);
+    EXPECT_EQ(Fahn(tree, {"-n"}, Locale::C, {{"DOSHOST_ROOT", "top"}}).out, "");
+    EXPECT_EQ(Fahn(tree, {"top/"}).out, "");
+}
+
+TEST(Fahn, DeliversMembersTheListerRejects) {
+    TempTree tree;
+    tree.Fixture("late.zip", "l/late.zip");
+    EXPECT_EQ(Fahn(tree, {"l/*.txt"}).out,
+              Lines({"", "l/", "    late.zip<old.txt>               20  20.11.94  08:05",
+                     "    late.zip<new.txt>               20  01.06.04  12:00",
+                     "    late.zip<after.txt>             21  02.01.96  23:59"},
+                    Locale::C));
+}
+
+TEST(Fahn, SelfExtractorsOnlyWithS) {
+    TempTree tree;
+    tree.File("s/setup.exe", SelfExtractor(ReadFile(FixturePath("demo.zip"))));
+    EXPECT_EQ(Fahn(tree, {"s/*.txt"}).out, "");
+    EXPECT_EQ(Fahn(tree, {"-s", "s/*.txt"}).out,
+              Lines({"", "s/", "    setup.exe<readme.txt>         1120  05.03.95  14:30",
+                     "    setup.exe<guide.txt>           360  05.03.95  14:30"},
+                    Locale::C));
+}
+
+TEST(Fahn, LongNamesPushTheLineRight) {
+    TempTree tree;
+    tree.File("d/a-very-long-file-name-indeed.txt", "abc");
+    EXPECT_EQ(Fahn(tree, {"d/*.txt"}).out,
+              Lines({"", "d/", "    a-very-long-file-name-indeed.txt         3  05.03.95  14:30"},
+                    Locale::C));
+}
+
+TEST(Fahn, NamesInBothForms) {
+    TempTree tree;
+    tree.File(
+        "u/gr\xC3\xBC\xC3\x9F"
+        "e.txt",
+        "12345");
+    tree.Fixture("namen.zip", "u/namen.zip");
+    // The masks' ü and Ü match the host name's ü (UTF-8 on disk) and the members' (0x81 and
+    // UTF-8).
+    const std::vector<std::string> masks = {"u/GR\xC3\xBC*.*", "u/m\xC3\x9C*.TXT"};
+    EXPECT_EQ(Fahn(tree, masks).out,
+              Lines({"", "u/",
+                     "    gr\xC3\xBC\xC3\x9F"
+                     "e.txt                      5  05.03.95  14:30",
+                     "    namen.zip<m\x81ll.txt>              1  06.05.97  07:08",
+                     "    namen.zip<gr\x81\xE1"
+                     "e.txt>             8  06.05.97  07:08"},
+                    Locale::C));
+    EXPECT_EQ(Fahn(tree, masks, Locale::Utf8).out,
+              Lines({"", "u/", "    grüße.txt                        5  05.03.95  14:30",
+                     "    namen.zip<müll.txt>              1  06.05.97  07:08",
+                     "    namen.zip<grüße.txt>             8  06.05.97  07:08"},
+                    Locale::Utf8));
+}
+
+}  // namespace
+}  // namespace tools_test

@@ -1,0 +1,189 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tools_test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Environment(const RunOptions& options) {
+    std::map<std::string, std::string> env = {
+        {"LC_ALL", options.locale == Locale::C ? "C" : "C.UTF-8"},
+        {"TZ", "UTC"},
+        {"PATH", "/usr/bin:/bin"},
+    };
+    for (const auto& [key, value] : options.env) {
+        env[key] = value;
+    }
+    std::vector<std::string> list;
+    for (const auto& [key, value] : env) {
+        list.push_back(key + "=" + value);
+    }
+    return list;
+}
+
+void ReadBoth(int out_fd, int err_fd, std::string& out, std::string& err) {
+    std::array<pollfd, 2> fds = {pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+    std::array<char, 65536> chunk{};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = read(fds[i].fd, chunk.data(), chunk.size());
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            } else {
+                (i == 0 ? out : err).append(chunk.data(), static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+    std::array<int, 2> out_pipe{}, err_pipe{};
+    if (pipe(out_pipe.data()) != 0 || pipe(err_pipe.data()) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    std::vector<std::string> env = Environment(options);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: no key is ever waiting
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        if (options.as_nobody && getuid() == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+            const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+                _exit(125);
+            }
+        }
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    RunResult run;
+    ReadBoth(out_pipe[0], err_pipe[0], run.out, run.err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines, Locale locale) {
+    std::string text;
+    for (const std::string_view line : lines) {
+        text += line;
+        text += locale == Locale::C ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+TempTree::TempTree() {
+    std::string pattern = (fs::temp_directory_path() / "tools-e2e.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp");
+    }
+    chmod(pattern.c_str(), 0755);  // readable by the unprivileged runs too
+    root_ = fs::canonical(pattern).string();
+}
+
+TempTree::~TempTree() {
+    // Give back the rights that tests took away, so that everything can be removed.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::none, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink(ec)) {
+            chmod(it->path().c_str(), it->is_directory(ec) ? 0755 : 0644);
+        }
+    }
+    fs::remove_all(root_, ec);
+}
+
+void TempTree::Dir(std::string_view relative) const {
+    fs::create_directories(Path(relative));
+    chmod(Path(relative).c_str(), 0755);
+}
+
+void TempTree::File(std::string_view relative, std::string_view content,
+                    std::string_view utc_time) const {
+    const fs::path path = Path(relative);
+    fs::create_directories(path.parent_path());
+    {
+        std::ofstream file(path, std::ios::binary);
+        file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    std::tm tm{};
+    std::istringstream in{std::string(utc_time)};
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    const std::array<timespec, 2> times = {timespec{timegm(&tm), 0}, timespec{timegm(&tm), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times.data(), 0);
+}
+
+void TempTree::Fixture(std::string_view fixture, std::string_view relative) const {
+    File(relative, ReadFile(FixturePath(fixture)));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string FixturePath(std::string_view name) {
+    return std::string(FIXTURE_DIR) + "/" + std::string(name);
+}
+
+std::string SelfExtractor(const std::string& zip_bytes) {
+    std::string program(15563, '\0');
+    program[0] = 'M';
+    program[1] = 'Z';
+    program.replace(30, 6, "PKLITE");
+    return program + zip_bytes;
+}
+
+}  // namespace tools_test

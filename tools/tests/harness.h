@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools_test {
+
+inline constexpr const char* kKaz = KAZ_PATH;
+inline constexpr const char* kFahn = FAHN_PATH;
+
+// The two forms the programs write: DOS bytes in the C locale, UTF-8 in C.UTF-8.
+enum class Locale { C, Utf8 };
+
+struct RunResult {
+    int exit_code = -1;  // -1 when the program did not end normally (a signal)
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::string cwd;
+    Locale locale = Locale::C;
+    std::map<std::string, std::string> env;  // added to LC_ALL, TZ=UTC and PATH
+    bool as_nobody = false;                  // drop root rights (for unreadable files)
+};
+
+// Runs the program without a controlling terminal, standard input from /dev/null.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+// Lines joined with the line end of the locale's form, each line ended.
+std::string Lines(std::initializer_list<std::string_view> lines, Locale locale);
+
+// A temporary directory tree, removed with the object.
+class TempTree {
+  public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& root() const { return root_; }  // absolute, without trailing "/"
+    std::string Path(std::string_view relative) const {
+        return root_ + "/" + std::string(relative);
+    }
+
+    void Dir(std::string_view relative) const;
+    // Writes a file (making its directories) and sets its modification time, in UTC.
+    void File(std::string_view relative, std::string_view content,
+              std::string_view utc_time = "1995-03-05 14:30:00") const;
+    // Copies a fixture archive.
+    void Fixture(std::string_view fixture, std::string_view relative) const;
+
+  private:
+    std::string root_;
+};
+
+std::string ReadFile(const std::string& path);
+std::string FixturePath(std::string_view name);
+
+// A program file that the self-extractor table knows (the "PKZip 2.04 SFX" row): a stub with
+// its markers, "PKLITE" at offset 30 and the ZIP local header at 15563, followed by the zip.
+std::string SelfExtractor(const std::string& zip_bytes);
+
+}  // namespace tools_test

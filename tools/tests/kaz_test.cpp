@@ -1,0 +1,300 @@
+// KAZ end to end: the whole output of the built program for trees made of the fixture archives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace tools_test {
+namespace {
+
+constexpr const char* kRule =
+    "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
+constexpr const char* kTotalsRule = "              --------  --------   -----";
+
+// Member lines of the fixtures, as unzip -v, arj v, arc v and lha v report the members.
+constexpr const char* kReadme =
+    "readme.txt        1120        41     3.7      05.03.95  14:30     54F87B15";
+constexpr const char* kEmpty =
+    "empty.dat            1         0     0.0      05.03.95  14:30     00000000";
+constexpr const char* kGuideZip =
+    "guide.txt          360        43    11.9      05.03.95  14:30     7F0B04D7";
+constexpr const char* kOld =
+    "old.txt             20         8    40.0      20.11.94  08:05     0751411B";
+constexpr const char* kHelloC =
+    "hello.c             87        41    47.1      14.07.93  09:15     BDCA9DAB";
+constexpr const char* kHelloH =
+    "hello.h             16        16   100.0      14.07.93  09:15     EE919CFF";
+constexpr const char* kNotes =
+    "notes.txt          460       150    32.6      31.12.89  18:45     00006F4D";
+constexpr const char* kData =
+    "data.bin          1024       305    29.8      28.02.98  06:07     00003840";
+constexpr const char* kGuideLzh =
+    "guide.txt          360        46    12.8      05.03.95  14:30     0000A7BA";
+
+RunResult Kaz(const TempTree& tree, const std::vector<std::string>& args, Locale locale = Locale::C,
+              std::map<std::string, std::string> env = {}) {
+    RunResult run = RunProgram(kKaz, args, RunOptions{tree.root(), locale, std::move(env)});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    return run;
+}
+
+const std::string kHelpDos =
+    Lines({"KAZ   KAtalog Zeigen",
+           "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD",
+           "Version 3.1c",
+           "",
+           "KAZ  zeigt die Inhalte von Archiven an.",
+           "KAZ  zeigt alle Archive (ZIP, ZOO, ARC, LZH, ARJ, PAK, SQZ).",
+           "KAZ  zeigt auch eine Vielzahl bekannter SFX-Files an.",
+           "",
+           "Kommandozeile: KAZ <Dateimaske> .. <Dateimaske> [-Schalter]",
+           "",
+           "Schalter : -r Rekurse   Auch Unterverzeichnisse durchsuchen",
+           "           -s Skip      SFX-Files nicht untersuchen",
+           "           -a All       auf allen Platten ab C rekursiv suchen",
+           "           -m Methoden  alle bekannten Filetypen ausgeben",
+           "           -? Hilfe     diese Hilfe ausgeben",
+           "",
+           "Bsp.:  KAZ -r e:\\*.zip *.zoo *.arj",
+           "       Stellt auf Laufwerk E: alle ZIPs, ZOOs und ARJs dar.",
+           "",
+           "Ein Programm der Klockwarden-Suite,",
+           "geschrieben und gepflegt vom Klockwarden-Projekt.",
+           "",
+           "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
+           "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert."},
+          Locale::C);
+
+TEST(Kaz, HelpTextInDosBytes) {
+    TempTree tree;
+    EXPECT_EQ(Kaz(tree, {"-?"}).out, kHelpDos);
+    EXPECT_EQ(Kaz(tree, {"/?", "-r"}).out, kHelpDos);  // ends the program at once
+}
+
+TEST(Kaz, HelpTextInUtf8) {
+    TempTree tree;
+    const std::string out = Kaz(tree, {"-?"}, Locale::Utf8).out;
+    EXPECT_EQ(out.substr(0, out.find("\n\n")),
+              "KAZ   KAtalog Zeigen\n"
+              "════════════════════\n"
+              "Version 3.1c");
+    EXPECT_NE(out.find("\nSie wird ohne jede Gewähr für Fehlerfreiheit geliefert.\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+// The methods list: the self-extractor table, two rows to a line. Row 18's archive data is
+// searched for, so its overhang shows as 0.
+std::string MethodsList(Locale locale) {
+    const std::string half =
+        std::string("               Methode  Erweit.") + (locale == Locale::C ? "\x9A"
+                                                                                "berhang"
+                                                                              : "Überhang");
+    return Lines({half + half,
+                  "       LHArc-SFX 1.13S   .COM      1263       LHArc-SFX 1.13S   .EXE      1295",
+                  "       LHArc-SFX 1.13L   .EXE      1870       LHArc-SFX 1.13S   .EXE      1709",
+                  "        PKZIP-SFX 1.02   .EXE     15512        PKARC-SFX 3.61   .EXE     13138",
+                  "         PKARC-SFX 3.5   .EXE      9758               PAK-SFX   .EXE      8601",
+                  "         PKZIP-SFX 1.1   .EXE     12784          PAK 2.51-SFX   .EXE      6867",
+                  "       LHA's SFX 2.11S   .EXE      1636         ARJ SFX 1.00g   .EXE     14166",
+                  "          ARJ SFX 2.00   .EXE     14060        ARJ SFX 2.00Jr   .EXE      6160",
+                  "          ARJ SFX 2.10   .EXE     14666        ARJ SFX 2.10Jr   .EXE      5345",
+                  "      LHArc-SFX 1.14aS   .COM      1263  PKZip 2.04 Junior-SF   .EXE         0",
+                  "        PKZip 2.04 SFX   .EXE     15563"},
+                 locale);
+}
+
+TEST(Kaz, MethodsList) {
+    TempTree tree;
+    EXPECT_EQ(Kaz(tree, {"-m"}).out, MethodsList(Locale::C));
+    EXPECT_EQ(Kaz(tree, {"-m"}, Locale::Utf8).out, MethodsList(Locale::Utf8));
+}
+
+TEST(Kaz, TotalsWithNothingFound) {
+    TempTree tree;
+    tree.File("readme.txt", "no archive");
+    tree.File("fake.zip", "PK but no archive at all");
+    tree.File("empty.zip", "");
+    for (const Locale locale : {Locale::C, Locale::Utf8}) {
+        EXPECT_EQ(Kaz(tree, {}, locale).out,
+                  Lines({kTotalsRule,
+                         "Gesamt:              0         0     0.0    ... in insgesamt 0 Dateien"},
+                        locale));
+    }
+}
+
+TEST(Kaz, ListsMembersSkipsDirectoriesAndCountsZeroSizesAsZero) {
+    TempTree tree;
+    tree.Fixture("demo.zip", "demo.zip");
+    const std::initializer_list<std::string_view> expected = {
+        "",          "PKZip: demo.zip",
+        kRule,       kReadme,
+        kEmpty,      kGuideZip,
+        kTotalsRule, "Gesamt:           1480        84     5.7    ... in insgesamt 3 Dateien"};
+    EXPECT_EQ(Kaz(tree, {}).out, Lines(expected, Locale::C));
+    EXPECT_EQ(Kaz(tree, {}, Locale::Utf8).out, Lines(expected, Locale::Utf8));
+}
+
+TEST(Kaz, ArchiveWithFailingLaterMemberKeepsEarlierLines) {
+    TempTree tree;
+    tree.Fixture("late.zip", "late.zip");  // the second member is dated 2004
+    EXPECT_EQ(Kaz(tree, {"*.zip"}).out,
+              Lines({"", "PKZip: late.zip", kRule, kOld, kTotalsRule,
+                     "Gesamt:             20         8    38.1    ... in insgesamt 1 Dateien"},
+                    Locale::C));
+}
+
+// A tree of every fixture kind: top level, one level down and two levels down.
+void MakeKindsTree(const TempTree& tree) {
+    tree.Fixture("demo.zip", "t/demo.zip");
+    tree.Fixture("tools.arj", "t/sub/tools.arj");
+    tree.Fixture("old.arc", "t/sub/deeper/old.arc");
+    tree.Fixture("pack.lzh", "t/a-dir/pack.lzh");
+    tree.File("t/sub/readme.txt", "text");
+}
+
+TEST(Kaz, RecursesIntoSubdirectoriesInNameOrder) {
+    TempTree tree;
+    MakeKindsTree(tree);
+    EXPECT_EQ(Kaz(tree, {"t/*.*"}).out,
+              Lines({"", "PKZip: t/demo.zip", kRule, kReadme, kEmpty, kGuideZip, kTotalsRule,
+                     "Gesamt:           1480        84     5.7    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+    const std::string recursed =
+        Lines({"",
+               "LHA/LZH: t/a-dir/pack.lzh",
+               kRule,
+               kData,
+               kGuideLzh,
+               "",
+               "PKZip: t/demo.zip",
+               kRule,
+               kReadme,
+               kEmpty,
+               kGuideZip,
+               "",
+               "PKArc/PKPak: t/sub/deeper/old.arc",
+               kRule,
+               kNotes,
+               "",
+               "ARJ: t/sub/tools.arj",
+               kRule,
+               kHelloC,
+               kHelloH,
+               kTotalsRule,
+               "Gesamt:           3427       642    18.7    ... in insgesamt 8 Dateien"},
+              Locale::C);
+    EXPECT_EQ(Kaz(tree, {"-r", "t/"}).out, recursed);
+    EXPECT_EQ(Kaz(tree, {"t\\", "-R"}).out, recursed);         // "\" is "/", switches in any case
+    EXPECT_EQ(Kaz(tree, {"-rs", "-x", "t/*"}).out, recursed);  // -rs is -r, -x is ignored
+}
+
+TEST(Kaz, FirstDirectoryPartIsTheStartAndMasksCollect) {
+    TempTree tree;
+    MakeKindsTree(tree);
+    EXPECT_EQ(Kaz(tree, {"-r", "t/sub/*.arc", "t/*.ARJ", "*.zip"}).out,
+              Lines({"", "PKArc/PKPak: t/sub/deeper/old.arc", kRule, kNotes, "",
+                     "ARJ: t/sub/tools.arj", kRule, kHelloC, kHelloH, kTotalsRule,
+                     "Gesamt:            563       207    36.7    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+}
+
+TEST(Kaz, ExclusionMasks) {
+    TempTree tree;
+    tree.Fixture("demo.zip", "demo.zip");
+    tree.Fixture("late.zip", "late.zip");
+    tree.Fixture("tools.arj", "tools.arj");
+    // Masks add names, exclusion masks remove theirs, in order.
+    // The first directory part sets the start, also when it comes with a later mask.
+    EXPECT_EQ(Kaz(tree, {"*.zip", "./-LATE*.*"}).out,
+              Lines({"", "PKZip: ./demo.zip", kRule, kReadme, kEmpty, kGuideZip, kTotalsRule,
+                     "Gesamt:           1480        84     5.7    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+    // A list that starts with an exclusion starts from every name.
+    EXPECT_EQ(Kaz(tree, {"./-*.zip"}).out,
+              Lines({"", "ARJ: ./tools.arj", kRule, kHelloC, kHelloH, kTotalsRule,
+                     "Gesamt:            103        57    54.8    ... in insgesamt 2 Dateien"},
+                    Locale::C));
+}
+
+TEST(Kaz, AllDrivesWalksTheRootTree) {
+    TempTree tree;
+    tree.Fixture("tools.arj", "disk/tools.arj");
+    tree.Fixture("old.arc", "disk/home/old.arc");
+    tree.Fixture("demo.zip", "elsewhere/demo.zip");
+    const std::map<std::string, std::string> env = {{"DOSHOST_ROOT", "disk"}};
+    const std::string root_only =
+        Lines({"", "ARJ: disk/tools.arj", kRule, kHelloC, kHelloH, kTotalsRule,
+               "Gesamt:            103        57    54.8    ... in insgesamt 2 Dateien"},
+              Locale::C);
+    EXPECT_EQ(Kaz(tree, {"-a"}, Locale::C, env).out, root_only);
+    EXPECT_EQ(Kaz(tree, {"-a", "elsewhere/*.*"}, Locale::C, env).out, root_only);
+    EXPECT_EQ(Kaz(tree, {"-a", "-r"}, Locale::C, env).out,
+              Lines({"", "PKArc/PKPak: disk/home/old.arc", kRule, kNotes, "", "ARJ: disk/tools.arj",
+                     kRule, kHelloC, kHelloH, kTotalsRule,
+                     "Gesamt:            563       207    36.7    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+}
+
+TEST(Kaz, MemberNamesInCodePage437AndUtf8) {
+    TempTree tree;
+    tree.Fixture("namen.zip", "namen.zip");
+    // The first member's name is the code page 437 byte 0x81 (ü); the second is marked UTF-8.
+    EXPECT_EQ(
+        Kaz(tree, {}).out,
+        Lines(
+            {"", "PKZip: namen.zip", kRule,
+             "m\x81ll.txt             1         1   100.0      06.05.97  07:08     8CDC1683",
+             "gr\x81\xE1"
+             "e.txt            8         8   100.0      06.05.97  07:08     152E9449",
+             kTotalsRule, "Gesamt:              9         9    90.0    ... in insgesamt 2 Dateien"},
+            Locale::C));
+    EXPECT_EQ(Kaz(tree, {}, Locale::Utf8).out,
+              Lines({"", "PKZip: namen.zip", kRule,
+                     "müll.txt             1         1   100.0      06.05.97  07:08     8CDC1683",
+                     "grüße.txt            8         8   100.0      06.05.97  07:08     152E9449",
+                     kTotalsRule,
+                     "Gesamt:              9         9    90.0    ... in insgesamt 2 Dateien"},
+                    Locale::Utf8));
+}
+
+TEST(Kaz, HostNamesAreShownAsTheyAre) {
+    TempTree tree;
+    tree.Fixture("old.arc",
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e/alt.arc");
+    const std::initializer_list<std::string_view> lines = {
+        "",
+        "PKArc/PKPak: Gr\xC3\xBC\xC3\x9F"
+        "e/alt.arc",
+        kRule,
+        kNotes,
+        kTotalsRule,
+        "Gesamt:            460       150    32.5    ... in insgesamt 1 Dateien"};
+    EXPECT_EQ(Kaz(tree, {"-r"}).out, Lines(lines, Locale::C));
+    EXPECT_EQ(Kaz(tree, {"-r"}, Locale::Utf8).out, Lines(lines, Locale::Utf8));
+}
+
+TEST(Kaz, SelfExtractorsUnlessSkipped) {
+    TempTree tree;
+    tree.File("setup.exe", SelfExtractor(ReadFile(FixturePath("demo.zip"))));
+    EXPECT_EQ(Kaz(tree, {"*.exe"}).out,
+              Lines({"", "PKZip: setup.exe", kRule, kReadme, kEmpty, kGuideZip, kTotalsRule,
+                     "Gesamt:           1480        84     5.7    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+    EXPECT_EQ(Kaz(tree, {"-s", "*.exe"}).out,
+              Lines({kTotalsRule,
+                     "Gesamt:              0         0     0.0    ... in insgesamt 0 Dateien"},
+                    Locale::C));
+    EXPECT_EQ(Kaz(tree, {}).out,  // "*.$" names archive extensions only
+              Lines({kTotalsRule,
+                     "Gesamt:              0         0     0.0    ... in insgesamt 0 Dateien"},
+                    Locale::C));
+}
+
+}  // namespace
+}  // namespace tools_test

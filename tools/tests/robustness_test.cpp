@@ -1,0 +1,233 @@
+// Nothing on the command line or in a tree may crash either program or make it loop: long
+// paths, names with every byte value, unreadable parts, link loops, damaged archives.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace tools_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDemoReadme = "    demo.zip<readme.txt>          1120  05.03.95  14:30";
+constexpr const char* kDemoGuide = "    demo.zip<guide.txt>            360  05.03.95  14:30";
+
+RunResult Check(const std::string& program, const TempTree& tree,
+                const std::vector<std::string>& args, Locale locale = Locale::C,
+                bool as_nobody = false) {
+    // A search without a directory part walks the root tree: here the tree itself.
+    RunResult run = RunProgram(
+        program, args, RunOptions{tree.root(), locale, {{"DOSHOST_ROOT", tree.root()}}, as_nobody});
+    EXPECT_EQ(run.exit_code, 0) << program;
+    EXPECT_EQ(run.err, "") << program;
+    return run;
+}
+
+// Only line ends may be control characters in the output.
+void ExpectNoControls(const std::string& out, Locale locale) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c == '\n' ||
+            (locale == Locale::C && c == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) {
+            continue;
+        }
+        ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int(c) << " at " << i;
+    }
+}
+
+// A ZIP of empty stored members with the given names, from the published local-header layout.
+std::string StoredZip(const std::vector<std::string>& names) {
+    std::string zip;
+    const auto u16 = [&zip](std::uint16_t v) {
+        zip += static_cast<char>(v & 0xFF);
+        zip += static_cast<char>(v >> 8);
+    };
+    for (const std::string& name : names) {
+        zip += "PK\x03\x04";
+        u16(10);                       // version needed
+        u16(0);                        // flags
+        u16(0);                        // stored
+        u16(0x73C0);                   // 14:30
+        u16(0x1E65);                   // 5 March 1995
+        zip += std::string(12, '\0');  // CRC, sizes
+        u16(static_cast<std::uint16_t>(name.size()));
+        u16(0);  // extra field length
+        zip += name;
+    }
+    return zip;
+}
+
+TEST(Robustness, NamesWithEveryByteValue) {
+    TempTree tree;
+    std::string all;
+    std::vector<std::string> members;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '/') {
+            continue;
+        }
+        all += static_cast<char>(b);
+        members.push_back(std::string(1, static_cast<char>(b)) + ".txt");
+        if (b != '.') {
+            tree.File("n/" + std::string(1, static_cast<char>(b)) + ".txt", "x");
+        }
+    }
+    members.push_back(all);
+    tree.File("n/" + all.substr(0, 200), "y");
+    tree.File("n/sub/members.zip", StoredZip(members));
+    for (const Locale locale : {Locale::C, Locale::Utf8}) {
+        const RunResult kaz = Check(kKaz, tree, {"-r", "n/*.*"}, locale);
+        ExpectNoControls(kaz.out, locale);
+        EXPECT_NE(kaz.out.find("in insgesamt 255 Dateien"), std::string::npos);
+        const RunResult fahn = Check(kFahn, tree, {"n/*.*"}, locale);
+        ExpectNoControls(fahn.out, locale);
+        EXPECT_NE(fahn.out.find("members.zip<?.txt>"), std::string::npos);  // ESC and the others
+    }
+}
+
+TEST(Robustness, SymbolicLinkLoopsAreNotFollowed) {
+    TempTree tree;
+    tree.Fixture("demo.zip", "loop/demo.zip");
+    fs::create_directory_symlink(".", tree.Path("loop/here"));
+    fs::create_directory_symlink("..", tree.Path("loop/up"));
+    fs::create_symlink("self", tree.Path("loop/self"));
+    fs::create_symlink("demo.zip", tree.Path("loop/alias.zip"));  // a link to a file is a file
+    EXPECT_EQ(
+        Check(kFahn, tree, {"loop/*.txt"}).out,
+        Lines({"", "loop/", "    alias.zip<readme.txt>         1120  05.03.95  14:30",
+               "    alias.zip<guide.txt>           360  05.03.95  14:30", kDemoReadme, kDemoGuide},
+              Locale::C));
+    const RunResult kaz = Check(kKaz, tree, {"-r", "loop/"});
+    EXPECT_NE(kaz.out.find("in insgesamt 6 Dateien"), std::string::npos) << kaz.out;
+}
+
+TEST(Robustness, UnreadableDirectoriesAndFilesAreSkipped) {
+    TempTree tree;
+    tree.Fixture("demo.zip", "r/open/demo.zip");
+    tree.Fixture("demo.zip", "r/closed/demo.zip");
+    tree.Fixture("demo.zip", "r/secret.zip");
+    chmod(tree.Path("r/closed").c_str(), 0);
+    chmod(tree.Path("r/secret.zip").c_str(), 0);
+    if (getuid() != 0 && access(tree.Path("r/secret.zip").c_str(), R_OK) == 0) {
+        GTEST_SKIP() << "permissions are not enforced here";
+    }
+    const RunResult kaz = Check(kKaz, tree, {"-r", "r/"}, Locale::C, true);
+    EXPECT_EQ(kaz.out.find("closed"), std::string::npos);
+    EXPECT_EQ(kaz.out.find("secret"), std::string::npos);
+    EXPECT_NE(kaz.out.find("PKZip: r/open/demo.zip"), std::string::npos);
+    EXPECT_NE(kaz.out.find("in insgesamt 3 Dateien"), std::string::npos);
+    // The unreadable archive is still found by its name, but not looked into.
+    EXPECT_EQ(Check(kFahn, tree, {"r/*.*"}, Locale::C, true).out,
+              Lines({"", "r/open/", "    demo.zip                       694  05.03.95  14:30",
+                     "    demo.zip<readme.txt>          1120  05.03.95  14:30",
+                     "    demo.zip<empty.dat>              0  05.03.95  14:30",
+                     "    demo.zip<guide.txt>            360  05.03.95  14:30", "", "r/",
+                     "    secret.zip                     694  05.03.95  14:30"},
+                    Locale::C));
+}
+
+// Makes a chain of directories deeper than any path the system opens at once, with an archive
+// at every level; the walk lists what it can reach and ends.
+TEST(Robustness, PathsLongerThanTheSystemAllows) {
+    TempTree tree;
+    tree.Dir("deep");
+    const std::string zip = ReadFile(FixturePath("demo.zip"));
+    const std::string name(200, 'd');
+    int fd = open(tree.Path("deep").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < 30; ++level) {
+        const int file = openat(fd, "a.zip", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(write(file, zip.data(), zip.size()), static_cast<ssize_t>(zip.size()));
+        close(file);
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    const RunResult kaz = Check(kKaz, tree, {"-r", "deep/"});
+    // Paths of up to 4096 bytes open: the archives of levels 0 to 20 (5 + 20 * 201 + 5 bytes).
+    EXPECT_NE(kaz.out.find("in insgesamt 63 Dateien"), std::string::npos)
+        << kaz.out.substr(kaz.out.size() > 200 ? kaz.out.size() - 200 : 0);
+    const RunResult fahn = Check(kFahn, tree, {"deep/*.txt"});
+    std::size_t finds = 0;
+    for (std::size_t at = 0; (at = fahn.out.find("a.zip<guide.txt>", at)) != std::string::npos;
+         ++at) {
+        ++finds;
+    }
+    EXPECT_EQ(finds, 21u);
+    EXPECT_EQ(std::system(("rm -rf '" + tree.Path("deep") + "'").c_str()), 0);
+}
+
+TEST(Robustness, HostileCommandLines) {
+    TempTree tree;
+    tree.Fixture("demo.zip", "c/demo.zip");
+    std::string every_byte;
+    for (int b = 1; b < 256; ++b) {
+        every_byte += static_cast<char>(b);
+    }
+    const std::vector<std::vector<std::string>> command_lines = {
+        {std::string(100000, '*')},
+        {"c/" + std::string(50000, '?') + ".zip"},
+        {"", "-", "/", "--", "-\xFF", "c/\\\\:*.*"},
+        {every_byte, "c/" + every_byte},
+        {"c/;;;;", "c/-", "c/-;-*", "c/*.$$$$$$$$$$$$$$$$", "c/.", "c/..", "c/*.*.*.*"},
+        std::vector<std::string>(10000, "c/*.zip"),
+    };
+    for (const auto& args : command_lines) {
+        for (const Locale locale : {Locale::C, Locale::Utf8}) {
+            Check(kKaz, tree, args, locale);
+            Check(kFahn, tree, args, locale);
+        }
+    }
+    // Many masks that all match still list each archive once.
+    const RunResult kaz = Check(kKaz, tree, std::vector<std::string>(10000, "c/*.zip"));
+    EXPECT_NE(kaz.out.find("in insgesamt 3 Dateien"), std::string::npos);
+}
+
+TEST(Robustness, DamagedArchivesOfEveryKind) {
+    TempTree tree;
+    std::mt19937 random(1995);
+    for (const char* fixture : {"demo.zip", "late.zip", "tools.arj", "old.arc", "pack.lzh"}) {
+        const std::string bytes = ReadFile(FixturePath(fixture));
+        const std::string ext = fs::path(fixture).extension().string();
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            tree.File("bad/cut" + std::to_string(length) + "-" + fixture, bytes.substr(0, length));
+        }
+        for (int i = 0; i < 50; ++i) {
+            std::string mangled = bytes;
+            for (int flips = 0; flips < 8; ++flips) {
+                mangled[random() % mangled.size()] = static_cast<char>(random());
+            }
+            tree.File("bad/flip" + std::to_string(i) + "-" + fixture, mangled);
+        }
+    }
+    for (const char* ext : {".zoo", ".sqz", ".pak", ".a01"}) {
+        std::string noise(3000, '\0');
+        for (char& c : noise) {
+            c = static_cast<char>(random());
+        }
+        tree.File(std::string("bad/noise") + ext, noise);
+        tree.File(std::string("bad/empty") + ext, "");
+    }
+    tree.File("bad/setup.exe", SelfExtractor(ReadFile(FixturePath("demo.zip"))).substr(0, 15600));
+    const RunResult kaz = Check(kKaz, tree, {"bad/*.*"});
+    EXPECT_NE(kaz.out.find("Gesamt:"), std::string::npos);
+    Check(kFahn, tree, {"-s", "bad/*"});
+    Check(kFahn, tree, {"-s", "bad/*"}, Locale::Utf8);
+}
+
+}  // namespace
+}  // namespace tools_test
