@@ -70,11 +70,12 @@ std::optional<std::string> FindOnPath(const std::string& name) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find(':', start);
-        std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
-        if (dir.empty()) {
-            dir = ".";  // an empty PATH element is the current directory
-        }
-        const std::string candidate = dir + "/" + name;
+        const std::string_view dir =
+            std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
+        // An empty PATH element is the current directory.
+        std::string candidate(dir.empty() ? std::string_view(".") : dir);
+        candidate += '/';
+        candidate += name;
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0) {
             if (S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
