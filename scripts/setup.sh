@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
     locales
+    clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
 )
 
 missing=()
