@@ -167,9 +167,10 @@ class NumberBinding : public TextBinding {
     NumberEdit* number_;
 };
 
+template <class Flag>
 class CheckBinding : public detail::FieldBinding {
   public:
-    CheckBinding(QAbstractButton* control, QButtonGroup* group, std::int16_t& field)
+    CheckBinding(QAbstractButton* control, QButtonGroup* group, Flag& field)
         : control_(control), group_(group), field_(field) {}
     void Load() override {
         // A radio group could not show all its buttons clear otherwise.
@@ -188,7 +189,7 @@ class CheckBinding : public detail::FieldBinding {
   private:
     QAbstractButton* control_;
     QButtonGroup* group_;
-    std::int16_t& field_;
+    Flag& field_;
     bool noted_ = false;
 };
 
@@ -411,10 +412,26 @@ void TemplateDialog::BindNumber(int id, std::string& field, int capacity, int mi
     }
 }
 
+namespace {
+
+template <class Flag>
+std::unique_ptr<detail::FieldBinding> MakeCheckBinding(QWidget* control, Flag& flag) {
+    auto* button = static_cast<QAbstractButton*>(control);
+    return std::make_unique<CheckBinding<Flag>>(button, button->group(), flag);
+}
+
+}  // namespace
+
 void TemplateDialog::BindCheck(int id, std::int16_t& flag) {
     if (QWidget* control = BindTarget(id, {ControlKind::CheckBox, ControlKind::RadioButton})) {
-        auto* button = static_cast<QAbstractButton*>(control);
-        bindings_.push_back(std::make_unique<CheckBinding>(button, button->group(), flag));
+        bindings_.push_back(MakeCheckBinding(control, flag));
+        bindings_.back()->id = id;
+    }
+}
+
+void TemplateDialog::BindCheck(int id, std::uint16_t& flag) {
+    if (QWidget* control = BindTarget(id, {ControlKind::CheckBox, ControlKind::RadioButton})) {
+        bindings_.push_back(MakeCheckBinding(control, flag));
         bindings_.back()->id = id;
     }
 }

@@ -130,7 +130,8 @@ class TemplateDialog : public QDialog {
     // Value record bindings, in the record's field order.
     void BindText(int id, std::string& field, int capacity);  // label or edit
     void BindNumber(int id, std::string& field, int capacity, int min, int max, int spinnerId);
-    void BindCheck(int id, std::int16_t& flag);  // check box or radio button, 0 or 1
+    void BindCheck(int id, std::int16_t& flag);   // check box or radio button, 0 or 1
+    void BindCheck(int id, std::uint16_t& flag);  // the same for an unsigned flag word
     void BindSpin(int id, SpinRange& range);
     void BindIndex(int id, std::int16_t& index);  // combo box, -1 none
     // Whether the bound control now shows another value than when it was loaded.

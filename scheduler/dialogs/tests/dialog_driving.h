@@ -1,0 +1,115 @@
+#pragma once
+
+// Working the scheduler's dialogs as a user does: clicks, typed keys, spinner arrows, the
+// keyboard in the drop-down lists. The dialogs run modally; a test arranges with OnNextModal
+// what happens inside the next one before the call that opens it.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+#include <QToolButton>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "entry_editor_dialog.h"
+#include "execution_list_dialog.h"
+#include "temp_dir.h"
+#include "template_dialog.h"
+#include "test_doubles.h"
+#include "test_support.h"
+
+namespace klw::test {
+
+inline TemplateDialog* AsDialog(QWidget* modal) {
+    auto* dialog = qobject_cast<TemplateDialog*>(modal);
+    EXPECT_NE(dialog, nullptr) << "the modal window is not a template dialog";
+    return dialog;
+}
+
+inline void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+inline void ClickArrow(SpinControl* spin, bool up, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        QTest::mouseClick(up ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
+    }
+}
+
+// Selects the whole field as Ctrl+A does and types the text over it.
+inline void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(edit, text);
+    }
+}
+
+// Moves the closed drop-down list to the line with the arrow keys, as a user picks a month.
+inline void ChooseLine(QComboBox* combo, int index) {
+    combo->setFocus();
+    for (int guard = 0; guard < 32 && combo->currentIndex() != index; ++guard) {
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+}
+
+inline QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// "Durchsuchen" answers with a preset path, or nothing for a cancelled dialog.
+class PresetFiles : public FileChooser {
+  public:
+    std::optional<QString> answer;
+    int asked = 0;
+    std::optional<QString> ChooseFile(QWidget*) override {
+        ++asked;
+        return answer;
+    }
+};
+
+// The execution list over an entry list, a list file in a fresh directory and doubles of the
+// services; the clock stands at 14:07 on Sunday, 3 March 1996.
+struct ListFixture {
+    EntryList entries;
+    testing::TempDir dir;
+    testing::RecordingBoxes saveBoxes;
+    testing::RecordingBoxes dialogBoxes;
+    testing::RecordingCursors cursors;
+    testing::FixedClock clock;
+    PresetFiles files;
+
+    ListFixture() {
+        clock.now = DateTime(3, 3, 1996, 14, 7, 25);
+        clock.weekday = 0;
+    }
+    std::string ListPath() const { return dir.File("KLOCKWRD.DAT"); }
+    ExecutionListSetup Setup() {
+        return {entries, ListPath(), saveBoxes, cursors, clock, &files, &dialogBoxes};
+    }
+    int Open(const std::string& proposed = {}) {
+        return OpenExecutionList(nullptr, Setup(), proposed);
+    }
+    std::vector<std::string> Descriptions() const {
+        std::vector<std::string> names;
+        for (const ScheduleEntry& entry : entries) {
+            names.push_back(entry.Description);
+        }
+        return names;
+    }
+};
+
+// A program entry as the editor would build it, for lists a test starts from.
+inline ScheduleEntry SampleEntry(const std::string& description, const DateTime& now) {
+    EntryForm form = NewEntryForm(now, "C:\\WINDOWS\\CALC.EXE");
+    form.Description = description;
+    return EntryFromForm(form, now);
+}
+
+}  // namespace klw::test
