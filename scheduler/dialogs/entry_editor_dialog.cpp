@@ -316,6 +316,9 @@ void EntryEditorDialog::SetupWindow() {
     Spin(kCountSpin)->setEnabled(intervalEnabled_);
     Button(kAsIcon)->setEnabled(!messageMode_);
     Button(kBrowse)->setEnabled(!messageMode_);
+    // A long text shows its beginning, not its end.
+    Edit(kDescription)->setCursorPosition(0);
+    Edit(kCommand)->setCursorPosition(0);
     CenterWindow(*this);
 }
 

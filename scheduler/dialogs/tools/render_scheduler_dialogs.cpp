@@ -1,0 +1,192 @@
+// Renders the scheduler's four dialogs as they open, filled with sample entries and settings,
+// into <dir>/dialog_<name>.png (execution_list, entry_editor, entry_viewer, settings), each
+// with a plain caption bar, so the documentation shows what a user sees. Each dialog is run
+// for real and grabbed once it is open. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise.
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "entry_editor_dialog.h"
+#include "entry_viewer_dialog.h"
+#include "execution_list_dialog.h"
+#include "settings_dialog.h"
+
+namespace klw {
+namespace {
+
+// The dialog in a window frame of its caption, as the window system would draw it.
+QImage Framed(QWidget& dialog) {
+    const QPixmap client = dialog.grab();
+    const qreal ratio = client.devicePixelRatio();
+    const QSize size = client.deviceIndependentSize().toSize();
+    const int bar = QFontMetrics(dialog.font()).height() + 8;
+    QImage image(QSize(size.width() + 2, size.height() + bar + 1) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x40, 0x40, 0x40));
+    QPainter painter(&image);
+    painter.fillRect(1, 1, size.width(), bar - 1, QColor(0x1f, 0x3f, 0x7f));
+    painter.setPen(Qt::white);
+    painter.setFont(dialog.font());
+    painter.drawText(QRect(6, 1, size.width() - 12, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
+                     dialog.windowTitle());
+    painter.drawPixmap(1, bar, client);
+    return image;
+}
+
+// Once the next modal dialog is open: `prepare` sets it up as a user would have, then it is
+// saved to `path` and closed.
+void GrabNextModal(const QString& path, std::function<void(TemplateDialog&)> prepare,
+                   int& failures) {
+    auto* poll = new QTimer();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, path, prepare, &failures] {
+        auto* dialog = qobject_cast<TemplateDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        prepare(*dialog);
+        if (Framed(*dialog).save(path)) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        dialog->reject();
+    });
+    poll->start();
+}
+
+class SampleClock : public ClockService {
+  public:
+    LocalMoment Now(bool withSeconds) override {
+        return {DateTime(3, 3, 1996, 14, 7, withSeconds ? 25 : 0), 0};
+    }
+};
+
+class NoBoxes : public MessageBoxService {
+  public:
+    int Show(std::string_view, std::string_view, unsigned) override { return mb::kIdOk; }
+};
+
+class NoCursors : public CursorService {
+  public:
+    void Set(CursorShape) override {}
+};
+
+EntryList SampleEntries(ClockService& clock) {
+    const DateTime now = clock.Now(true).moment;
+    struct Sample {
+        const char* description;
+        const char* command;
+        int hour;
+        int unit;
+        bool message;
+    };
+    const Sample samples[] = {
+        {"Zeitung lesen", "/usr/bin/firefox https://www.tagesschau.de", 8, kDays, false},
+        {"Sicherung", "/home/anna/bin/sicherung --alles --ziel=/media/anna/USB-PLATTE/backup", 18,
+         kDays, false},
+        {"Feierabend", "Zeit f\xFCr den Feierabend!", 17, kDays, true},
+        {"Abrechnung", "C:\\BUCHHALT\\ABRECHN.EXE", 9, kMonths, false},
+        {"Wecker", "/usr/bin/xclock", 7, kOnce, false},
+    };
+    EntryList entries;
+    for (const Sample& sample : samples) {
+        EntryForm form = NewEntryForm(now, sample.command);
+        form.Description = sample.description;
+        form.HourSpin.Position = static_cast<std::int16_t>(sample.hour);
+        form.MinuteSpin.Position = 0;
+        form.UnitIndex = static_cast<std::int16_t>(sample.unit);
+        form.IsMessage = sample.message ? 1 : 0;
+        form.IsProgram = sample.message ? 0 : 1;
+        form.Weekdays = {1, 1, 1, 1, 1, 0, 0};
+        entries.Append(EntryFromForm(form, now));
+    }
+    entries.At(0).LastRun = DateTime(1, 3, 1996, 8, 0, 0);
+    entries.At(0).NextRun = DateTime(4, 3, 1996, 8, 0, 0);
+    return entries;
+}
+
+SettingsForm SampleSettings() {
+    SettingsForm form;
+    const std::int16_t positions[] = {-3, 9, 3, -3, 14, 2, -5, 16, 1};
+    SpinRange* spins[] = {&form.HourStart,   &form.HourEnd,   &form.HourWidth,
+                          &form.MinuteStart, &form.MinuteEnd, &form.MinuteWidth,
+                          &form.SecondStart, &form.SecondEnd, &form.SecondWidth};
+    for (int i = 0; i < 9; ++i) {
+        spins[i]->Position = positions[i];
+    }
+    SetSettingsRanges(form, 17);
+    form.HourTriangle = 1;
+    form.MinuteTriangle = 1;
+    form.SecondLine = 1;
+    form.ShowSecondHand = 1;
+    form.ShowClock = 1;
+    form.KeepRunLog = 1;
+    return form;
+}
+
+int Render(const QDir& target) {
+    int failures = 0;
+    SampleClock clock;
+    NoBoxes boxes;
+    NoCursors cursors;
+    EntryList entries = SampleEntries(clock);
+    const ExecutionListSetup setup{entries, QDir::temp().filePath("klw-render.dat").toStdString(),
+                                   boxes, cursors, clock};
+
+    GrabNextModal(
+        target.filePath("dialog_execution_list.png"),
+        [](TemplateDialog& list) {
+            ListBox* lines = list.List(101);
+            lines->SetSelIndex(lines->FindExact(QStringLiteral("Sicherung")));
+            // As a click on the line does.
+            emit lines->Notified(Notify::SelChange);
+        },
+        failures);
+    OpenExecutionList(nullptr, setup, {});
+
+    {
+        EntryForm form = FormFromEntry(entries.At(1));
+        QtFileChooser files;
+        EntryEditorDialog editor(nullptr, form, EditorMode::ChangeExisting, entries, files);
+        GrabNextModal(
+            target.filePath("dialog_entry_editor.png"), [](TemplateDialog&) {}, failures);
+        editor.Run();
+    }
+    {
+        const ViewerForm form = BuildViewerForm(entries.At(1));
+        EntryViewerDialog viewer(nullptr, form);
+        GrabNextModal(
+            target.filePath("dialog_entry_viewer.png"), [](TemplateDialog&) {}, failures);
+        viewer.Run();
+    }
+    {
+        SettingsForm form = SampleSettings();
+        bool changed = false;
+        GrabNextModal(
+            target.filePath("dialog_settings.png"), [](TemplateDialog&) {}, failures);
+        RunSettingsDialog(nullptr, form, changed);
+    }
+    return failures;
+}
+
+}  // namespace
+}  // namespace klw
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QDir target(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    return klw::Render(target) == 0 ? 0 : 1;
+}
