@@ -75,7 +75,7 @@ EntryForm NewEntryForm(const DateTime& now, std::string_view command) {
     form.HourSpin = {0, 23, now.Hour};
     form.MinuteSpin = {0, 59, now.Minute};
     form.DaySpin = {1, 31, now.Day};
-    form.YearSpin = {1991, 1999, now.Year};
+    form.YearSpin = {kFirstYear, kLastSpinnerYear, now.Year};
     form.CountSpin = {1, 999, 1};
     form.Weekdays.fill(1);
     form.CatchUpLast = 1;
@@ -94,7 +94,7 @@ EntryForm FormFromEntry(const ScheduleEntry& entry) {
     form.HourSpin = {0, 23, entry.FirstRun.Hour};
     form.MinuteSpin = {0, 59, entry.FirstRun.Minute};
     form.DaySpin = {1, 31, entry.FirstRun.Day};
-    form.YearSpin = {1991, 1999, entry.FirstRun.Year};
+    form.YearSpin = {kFirstYear, kLastSpinnerYear, entry.FirstRun.Year};
     form.CountSpin = {1, 999, entry.IntervalCount};
     for (std::size_t day = 0; day < form.Weekdays.size(); ++day) {
         form.Weekdays[day] = Word(entry.Weekdays[day]);
@@ -247,7 +247,7 @@ EntryEditorDialog::EntryEditorDialog(QWidget* owner, EntryForm& form, EditorMode
     BindNumber(kHourText, form.HourText, 2, 0, 23, kHourSpin);
     BindNumber(kMinuteText, form.MinuteText, 2, 0, 59, kMinuteSpin);
     BindNumber(kDayText, form.DayText, 2, 1, 31, kDaySpin);
-    BindNumber(kYearText, form.YearText, 4, 1991, 2000, kYearSpin);
+    BindNumber(kYearText, form.YearText, 4, kFirstYear, kLastFieldYear, kYearSpin);
     BindNumber(kCountText, form.CountText, 3, 1, 999, kCountSpin);
     BindSpin(kHourSpin, form.HourSpin);
     BindSpin(kMinuteSpin, form.MinuteSpin);
@@ -284,8 +284,8 @@ EntryEditorDialog::EntryEditorDialog(QWidget* owner, EntryForm& form, EditorMode
     });
     Handle(kMonthList, [this](Notify) { ApplyMonthRule(); });
     Handle(kUnitList, [this](Notify) { ApplyIntervalEnabled(); });
-    Handle(kMessage, [this](Notify) { EnterMessageMode(); });
-    Handle(kProgram, [this](Notify) { LeaveMessageMode(); });
+    Handle(kMessage, [this](Notify) { SwitchMessageMode(true); });
+    Handle(kProgram, [this](Notify) { SwitchMessageMode(false); });
     Handle(kBrowse, [this](Notify) { BrowseCommand(); });
 }
 
@@ -377,24 +377,14 @@ void EntryEditorDialog::ApplyIntervalEnabled() {
     Spin(kCountSpin)->setEnabled(intervalEnabled_);
 }
 
-void EntryEditorDialog::EnterMessageMode() {
-    if (messageMode_ || !Button(kMessage)->isChecked()) {
+void EntryEditorDialog::SwitchMessageMode(bool message) {
+    if (messageMode_ == message || !Button(message ? kMessage : kProgram)->isChecked()) {
         return;
     }
-    messageMode_ = true;
-    Label(kCommandLabel)->setText(QString::fromUtf8(kMessageLabel));
-    Button(kAsIcon)->setEnabled(false);
-    Button(kBrowse)->setEnabled(false);
-}
-
-void EntryEditorDialog::LeaveMessageMode() {
-    if (!messageMode_ || !Button(kProgram)->isChecked()) {
-        return;
-    }
-    messageMode_ = false;
-    Label(kCommandLabel)->setText(QString::fromUtf8(kProgramLabel));
-    Button(kAsIcon)->setEnabled(true);
-    Button(kBrowse)->setEnabled(true);
+    messageMode_ = message;
+    Label(kCommandLabel)->setText(QString::fromUtf8(message ? kMessageLabel : kProgramLabel));
+    Button(kAsIcon)->setEnabled(!message);
+    Button(kBrowse)->setEnabled(!message);
 }
 
 void EntryEditorDialog::BrowseCommand() {

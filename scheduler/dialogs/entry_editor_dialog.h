@@ -62,6 +62,10 @@ struct EntryForm {
 };
 
 inline constexpr int kDescriptionCapacity = 40;
+// The years of a first run: the field accepts 2000, which its spinner holds as 1999.
+inline constexpr std::int16_t kFirstYear = 1991;
+inline constexpr std::int16_t kLastSpinnerYear = 1999;
+inline constexpr int kLastFieldYear = 2000;
 inline constexpr int kCommandCapacity = 80;
 
 // The form of "Hinzufügen" and of a dropped file at that moment, with the command proposed.
@@ -120,8 +124,7 @@ class EntryEditorDialog : public TemplateDialog {
     void ApplyMonthRule();
     void ApplyFebruaryRule();
     void ApplyIntervalEnabled();
-    void EnterMessageMode();
-    void LeaveMessageMode();
+    void SwitchMessageMode(bool message);  // "Nachricht" or "Programm" was clicked
     void BrowseCommand();
     void SetDayRange(int high);
     void FillInDescription();

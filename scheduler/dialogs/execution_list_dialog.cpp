@@ -42,10 +42,6 @@ ExecutionListDialog::ExecutionListDialog(QWidget* owner, const ExecutionListSetu
     }
 }
 
-MessageBoxService& ExecutionListDialog::DialogBoxes() {
-    return Boxes();
-}
-
 void ExecutionListDialog::SetupWindow() {
     ListBox* list = List(kList);
     // The lines come from the entry list alone (an editor run before opening has left its line
@@ -105,8 +101,8 @@ bool ExecutionListDialog::RunEditor(EditorMode mode, const std::string& text) {
     ScheduleEntry entry = EntryFromForm(form, setup_.clock.Now(true).moment);
     if (!setup_.entries.Append(std::move(entry))) {
         // Only a new entry can find the list full; the changed one's place is free.
-        DialogBoxes().Show("Die Ausführungsliste ist voll.", "Klockwarden - Fehlerinformation",
-                           mb::kOk | mb::kIconStop);
+        Boxes().Show("Die Ausführungsliste ist voll.", "Klockwarden - Fehlerinformation",
+                     mb::kOk | mb::kIconStop);
         return false;
     }
     listChanged_ = true;
@@ -138,8 +134,8 @@ void ExecutionListDialog::DeleteEntry() {
         return;
     }
     const std::string description = Cp1252FromQString(list->SelString());
-    if (DialogBoxes().Show(DeleteQuestion(description), Cp1252FromUtf8(kDeleteCaption),
-                           mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) {
+    if (Boxes().Show(DeleteQuestion(description), Cp1252FromUtf8(kDeleteCaption),
+                     mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) {
         return;
     }
     listChanged_ = true;

@@ -73,7 +73,6 @@ class ExecutionListDialog : public TemplateDialog {
     void UpdateListButtons();
     void ViewEntry();
     void SetListButtons(bool enabled);
-    MessageBoxService& DialogBoxes();
 
     ExecutionListSetup setup_;
     bool& listChanged_;

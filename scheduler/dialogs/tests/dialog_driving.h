@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,20 @@ inline void ChooseLine(QComboBox* combo, int index) {
 
 inline QString Utf8(const char* text) {
     return QString::fromUtf8(text);
+}
+
+// Runs the dialog; `work` drives it once it is open and may close it. A dialog the work left
+// open is cancelled, so a failed expectation cannot hang the test. Returns the dialog's result.
+template <class Dialog>
+int RunDriven(Dialog& dialog, const std::function<void(Dialog&)>& work) {
+    OnNextModal([&](QWidget* modal) {
+        EXPECT_EQ(modal, &dialog);
+        work(dialog);
+        if (dialog.isVisible()) {
+            dialog.reject();
+        }
+    });
+    return dialog.Run();
 }
 
 // "Durchsuchen" answers with a preset path, or nothing for a cancelled dialog.

@@ -31,15 +31,7 @@ int RunEditorOn(EntryForm& form, EditorMode mode, const EntryList& entries,
     if (boxes != nullptr) {
         editor.SetMessageBoxService(*boxes);
     }
-    test::OnNextModal([&](QWidget* modal) {
-        EXPECT_EQ(modal, &editor);
-        work(editor);
-        // Close it if the work left it open, so a failed expectation cannot hang the test.
-        if (editor.isVisible()) {
-            editor.reject();
-        }
-    });
-    return editor.Run();
+    return test::RunDriven(editor, work);
 }
 
 const DateTime kMarch3rd1996(3, 3, 1996, 14, 7, 25);

@@ -35,17 +35,9 @@ SettingsForm StoredForm() {
     return form;
 }
 
-// Runs the dialog on the form with `work` while it is open; returns the result.
 int RunOn(SettingsForm& form, bool& changed, const std::function<void(SettingsDialog&)>& work) {
     SettingsDialog dialog(nullptr, form, changed);
-    test::OnNextModal([&](QWidget* modal) {
-        EXPECT_EQ(modal, &dialog);
-        work(dialog);
-        if (dialog.isVisible()) {
-            dialog.reject();
-        }
-    });
-    return dialog.Run();
+    return test::RunDriven(dialog, work);
 }
 
 TEST(SettingsDialog, OpensWithTheValuesAndTheirLabels) {
