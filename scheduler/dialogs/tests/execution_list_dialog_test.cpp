@@ -11,6 +11,7 @@
 #include "due_run_dispatcher.h"
 #include "entry_viewer_dialog.h"
 #include "list_file.h"
+#include "settings_dialog.h"
 
 namespace klw {
 namespace {
@@ -260,8 +261,9 @@ TEST(ExecutionList, DoubleClickOpensTheViewerForThatEntry) {
     EXPECT_EQ(FileSize(f.ListPath()), 0u);
 }
 
-// The main window's one-second timer keeps running the dispatcher while the list and the
-// editor are open; an entry opened for a change is out of the list and does not run meanwhile.
+// The main window's one-second timer keeps running the dispatcher while the list, the editor,
+// the viewer and the settings dialog are open; an entry opened for a change is out of the list and
+// does not run meanwhile.
 TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
     testing::FixedClock clock;
     clock.now = DateTime(3, 3, 1996, 14, 7, 0);
@@ -308,10 +310,28 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
             EXPECT_EQ(runsOf("Uhr"), uhrBeforeChange) << "the entry in the editor does not run";
             Click(editor->Button(kIdCancel));
         });
+        OnNextModal(
+            [&](QWidget* viewer) {
+                const std::size_t runsAtOpen = programs.calls.size();
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return programs.calls.size() >= runsAtOpen + 4; }));
+                QTest::keyClick(viewer, Qt::Key_Escape);
+            },
+            list);
+        DoubleClickLine(list, "Minute");
         Click(list->Button(kIdOk));
     });
     timer.start();
     OpenExecutionList(nullptr, setup, {});
+
+    SettingsForm form;
+    bool changed = false;
+    OnNextModal([&](QWidget* settings) {
+        const std::size_t runsAtOpen = programs.calls.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return programs.calls.size() >= runsAtOpen + 4; }));
+        QTest::keyClick(settings, Qt::Key_Escape);
+    });
+    RunSettingsDialog(nullptr, form, changed);
     timer.stop();
     EXPECT_GE(uhrBeforeChange, 3);
     EXPECT_EQ(state.Entries.Count(), 2);
