@@ -220,16 +220,24 @@ std::optional<QString> QtFileChooser::ChooseFile(QWidget* owner) {
     // Qt's own dialog: the platform's cannot take the filter model.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // German whether or not Qt's own translations are installed.
+    dialog.setWindowTitle(QString::fromUtf8("Öffnen"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Suchen in:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Dateiname:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
+    dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8("Öffnen"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     auto* filter = new ExecutableFilter(&dialog);
     dialog.setProxyModel(filter);
     const QStringList filters = DialogFilters();
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.front());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, filter,
-                     [filter, first = filters.front()](const QString& chosen) {
-                         filter->SetActive(chosen == first);
-                     });
+    // The dialog names the chosen filter as it shows it, without the hidden patterns.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, filter,
+        [filter, first = filters.front(), shown = QString::fromUtf8(BrowseFilters().front().text)](
+            const QString& chosen) { filter->SetActive(chosen == first || chosen == shown); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <functional>
 
@@ -478,12 +481,65 @@ TEST(BrowseCommand, QtFileDialogOffersTheFiltersAndReturnsThePickedPath) {
         EXPECT_TRUE(dialog->selectedNameFilter().startsWith(Utf8("ausführbare Dateien")));
         EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), Utf8("Öffnen"));
+        EXPECT_EQ(dialog->labelText(QFileDialog::Reject), "Abbrechen");
+        EXPECT_EQ(dialog->labelText(QFileDialog::FileType), "Dateityp:");
         dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const std::optional<QString> chosen = chooser.ChooseFile(nullptr);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, path);
+}
+
+// The filters at work in Qt's dialog: "ausführbare Dateien" shows programs by their extension
+// and by the execute bit, "EXE Dateien" by the extension in any case, "alle Dateien" all.
+TEST(BrowseCommand, QtFileDialogShowsWhatTheChosenFilterLetsThrough) {
+    testing::TempDir dir;
+    const QString path = QString::fromStdString(dir.Path().string());
+    for (const char* name : {"SOL.EXE", "notes.txt", "backup"}) {
+        QFile file(QDir(path).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+    }
+    QFile(QDir(path).filePath("backup"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QDir(path).mkdir("spiele"));
+
+    QtFileChooser chooser;
+    test::OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(path);
+        QAbstractProxyModel* proxy = dialog->proxyModel();
+        ASSERT_NE(proxy, nullptr);
+        auto* files = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+        ASSERT_NE(files, nullptr);
+        const auto shown = [&] {
+            const QModelIndex root = proxy->mapFromSource(files->index(path));
+            QStringList names;
+            for (int row = 0; row < proxy->rowCount(root); ++row) {
+                names << proxy->index(row, 0, root).data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        const auto showsSoon = [&](const QStringList& expected) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; }))
+                << shown().join(' ').toStdString();
+        };
+        showsSoon({"SOL.EXE", "backup", "spiele"});
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        test::ChooseLine(types, 5);
+        showsSoon({"SOL.EXE", "backup", "notes.txt", "spiele"});
+        test::ChooseLine(types, 1);
+        showsSoon({"SOL.EXE", "spiele"});
+        test::ChooseLine(types, 0);
+        showsSoon({"SOL.EXE", "backup", "spiele"});
+        dialog->reject();
+    });
+    EXPECT_FALSE(chooser.ChooseFile(nullptr).has_value()) << "cancelled";
 }
 
 }  // namespace
