@@ -507,7 +507,9 @@ TEST(BrowseCommand, QtFileDialogShowsWhatTheChosenFilterLetsThrough) {
     ASSERT_TRUE(QDir(path).mkdir("spiele"));
 
     QtFileChooser chooser;
+    bool opened = false;
     test::OnNextModal([&](QWidget* modal) {
+        opened = true;
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->setDirectory(path);
@@ -540,6 +542,7 @@ TEST(BrowseCommand, QtFileDialogShowsWhatTheChosenFilterLetsThrough) {
         dialog->reject();
     });
     EXPECT_FALSE(chooser.ChooseFile(nullptr).has_value()) << "cancelled";
+    EXPECT_TRUE(opened);
 }
 
 }  // namespace

@@ -40,14 +40,22 @@ void ClickLine(TemplateDialog* list, const QString& text) {
 void DoubleClickLine(TemplateDialog* list, const QString& text) {
     ListBox* box = list->List(101);
     const QRect area = box->visualItemRect(box->item(box->FindExact(text)));
+    // The first click of a double click selects the line.
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, area.center());
     QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, area.center());
 }
 
 // While the list is open: a click on button `id` opens the editor, which `work` drives.
 void InEditorOf(TemplateDialog* list, int id, std::function<void(TemplateDialog*)> work) {
-    OnNextModal([work = std::move(work)](QWidget* modal) { work(AsDialog(modal)); }, list);
+    bool opened = false;
+    OnNextModal(
+        [&opened, work = std::move(work)](QWidget* modal) {
+            opened = true;
+            work(AsDialog(modal));
+        },
+        list);
     Click(list->Button(id));
+    ASSERT_TRUE(opened) << "the editor did not open";
 }
 
 std::uintmax_t FileSize(const std::string& path) {
@@ -144,8 +152,13 @@ TEST(ExecutionList, DroppedFileRunsTheEditorAloneAndIsSavedAtOnce) {
 
 TEST(ExecutionList, DroppedFileWhoseEditorIsCancelledChangesAndSavesNothing) {
     ListFixture f;
-    OnNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    int editors = 0;
+    OnNextModal([&](QWidget* modal) {
+        ++editors;
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     EXPECT_EQ(f.Open("/usr/bin/xterm"), kIdOk);
+    EXPECT_EQ(editors, 1);
     EXPECT_EQ(f.entries.Count(), 0);
     EXPECT_EQ(FileSize(f.ListPath()), 0u);
 }
@@ -242,10 +255,12 @@ TEST(ExecutionList, DoubleClickOpensTheViewerForThatEntry) {
     ListFixture f;
     f.entries.Append(test::SampleEntry("Rechner", kMarch3rd1996));
     f.entries.Append(test::SampleEntry("Post", kMarch3rd1996));
+    int viewers = 0;
     OnNextModal([&](QWidget* modal) {
         TemplateDialog* list = AsDialog(modal);
         OnNextModal(
             [&](QWidget* viewerWindow) {
+                ++viewers;
                 TemplateDialog* viewer = AsDialog(viewerWindow);
                 EXPECT_EQ(viewer->Template()->name, "ZEIGEEINTRAG");
                 EXPECT_EQ(viewer->Label(101)->text(), "Post");
@@ -257,6 +272,7 @@ TEST(ExecutionList, DoubleClickOpensTheViewerForThatEntry) {
         Click(list->Button(kIdOk));
     });
     f.Open();
+    EXPECT_EQ(viewers, 1);
     EXPECT_EQ(f.entries.Count(), 2);
     EXPECT_EQ(FileSize(f.ListPath()), 0u);
 }
@@ -295,6 +311,8 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
                              [&](const auto& call) { return call.commandLine == command; });
     };
     std::ptrdiff_t uhrBeforeChange = 0;
+    int viewers = 0;
+    int settingsRuns = 0;
     testing::RecordingBoxes dialogBoxes;
     ExecutionListSetup setup{state.Entries, state.ListFilePath, boxes, cursors, clock,
                              nullptr,       &dialogBoxes};
@@ -312,6 +330,7 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
         });
         OnNextModal(
             [&](QWidget* viewer) {
+                ++viewers;
                 const std::size_t runsAtOpen = programs.calls.size();
                 EXPECT_TRUE(
                     QTest::qWaitFor([&] { return programs.calls.size() >= runsAtOpen + 4; }));
@@ -327,12 +346,15 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
     SettingsForm form;
     bool changed = false;
     OnNextModal([&](QWidget* settings) {
+        ++settingsRuns;
         const std::size_t runsAtOpen = programs.calls.size();
         EXPECT_TRUE(QTest::qWaitFor([&] { return programs.calls.size() >= runsAtOpen + 4; }));
         QTest::keyClick(settings, Qt::Key_Escape);
     });
     RunSettingsDialog(nullptr, form, changed);
     timer.stop();
+    EXPECT_EQ(viewers, 1);
+    EXPECT_EQ(settingsRuns, 1);
     EXPECT_GE(uhrBeforeChange, 3);
     EXPECT_EQ(state.Entries.Count(), 2);
     EXPECT_EQ(state.Entries.At(1).Description, "Uhr") << "back, at the end";

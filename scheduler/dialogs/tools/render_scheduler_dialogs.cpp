@@ -188,5 +188,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const QDir target(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    if (!target.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(target.path()));
+        return 1;
+    }
     return klw::Render(target) == 0 ? 0 : 1;
 }
