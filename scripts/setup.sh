@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
+    fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
     locales
     clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
 )
