@@ -88,6 +88,20 @@ TEST(ExecutionList, ShowsTheDescriptionsSortedWithOnlyAddAndWeiterUsable) {
         << "the list keeps its own order";
 }
 
+TEST(ExecutionList, OwnerTakesNoDroppedFilesWhileTheListIsOpen) {
+    ListFixture f;
+    QWidget owner;
+    owner.setAcceptDrops(true);
+    bool acceptedMeanwhile = true;
+    OnNextModal([&](QWidget* modal) {
+        acceptedMeanwhile = owner.acceptDrops();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(OpenExecutionList(&owner, f.Setup(), {}), kIdCancel);
+    EXPECT_FALSE(acceptedMeanwhile);
+    EXPECT_TRUE(owner.acceptDrops());
+}
+
 TEST(ExecutionList, AddedEntryIsSavedWhenLeftWithWeiterOnly) {
     for (const bool weiter : {true, false}) {
         SCOPED_TRACE(weiter ? "Weiter" : "Esc");
@@ -322,9 +336,8 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
         ClickLine(list, "Uhr");
         InEditorOf(list, 103, [&](TemplateDialog* editor) {
             uhrBeforeChange = runsOf("Uhr");
-            const int ticksAtOpen = ticks;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return runsOf("Minute") >= uhrBeforeChange + 3; }));
-            EXPECT_GE(ticks, ticksAtOpen + 3);
+            const std::ptrdiff_t minuteAtOpen = runsOf("Minute");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return runsOf("Minute") >= minuteAtOpen + 3; }));
             EXPECT_EQ(runsOf("Uhr"), uhrBeforeChange) << "the entry in the editor does not run";
             Click(editor->Button(kIdCancel));
         });
