@@ -197,7 +197,7 @@ TEST(EntryEditor, ConfirmationStopsAtTheFirstBadNumberWithItsRangeMessage) {
                 Click(d.Button(kIdOk));
                 EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
                 EXPECT_EQ(d.Edit(c.field)->selectedText(), QString::fromUtf8(c.typed));
-                EXPECT_TRUE(d.Edit(c.field)->hasFocus());
+                EXPECT_EQ(d.focusWidget(), d.Edit(c.field)) << "focused";
             },
             &boxes);
         EXPECT_EQ(result, kIdCancel);
@@ -318,7 +318,7 @@ TEST(EntryEditor, MessageOfSixtyCharactersGivesItsFirstFortyAsDescription) {
                 Click(d.Button(kIdOk));
                 if (taken) {
                     EXPECT_TRUE(d.isVisible());
-                    EXPECT_TRUE(d.Edit(110)->hasFocus());
+                    EXPECT_EQ(d.focusWidget(), d.Edit(110)) << "focused";
                     EXPECT_EQ(d.Edit(110)->selectedText(), QString::fromStdString(forty));
                 }
             },
