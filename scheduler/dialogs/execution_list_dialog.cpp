@@ -101,8 +101,8 @@ bool ExecutionListDialog::RunEditor(EditorMode mode, const std::string& text) {
     ScheduleEntry entry = EntryFromForm(form, setup_.clock.Now(true).moment);
     if (!setup_.entries.Append(std::move(entry))) {
         // Only a new entry can find the list full; the changed one's place is free.
-        Boxes().Show("Die Ausführungsliste ist voll.", "Klockwarden - Fehlerinformation",
-                     mb::kOk | mb::kIconStop);
+        Boxes().Show(Cp1252FromUtf8("Die Ausführungsliste ist voll."),
+                     "Klockwarden - Fehlerinformation", mb::kOk | mb::kIconStop);
         return false;
     }
     listChanged_ = true;
