@@ -71,20 +71,27 @@ DirSearch::DirSearch(const std::string& dir) {
             kind = KindByStat(dir_fd, name, d->d_type);
         }
         if (kind != Kind::Other) {
-            entries_.push_back(DirEntry{name, kind == Kind::Directory});
+            const std::size_t length = std::strlen(name);
+            slots_.push_back(Slot{static_cast<std::uint32_t>(names_.size()),
+                                  static_cast<std::uint32_t>(length), kind == Kind::Directory});
+            names_.append(name, length);
         }
     }
     closedir(handle);
-    // std::string compares bytes as unsigned values, which is byte order.
-    std::sort(entries_.begin(), entries_.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    // string_view compares bytes as unsigned values, which is byte order.
+    const std::string_view names = names_;
+    std::sort(slots_.begin(), slots_.end(), [names](const Slot& a, const Slot& b) {
+        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
+    });
 }
 
 bool DirSearch::Next(DirEntry& entry) {
-    if (next_ >= entries_.size()) {
+    if (next_ >= slots_.size()) {
         return false;
     }
-    entry = std::move(entries_[next_++]);
+    const Slot& slot = slots_[next_++];
+    entry.name.assign(names_, slot.offset, slot.length);
+    entry.directory = slot.directory;
     return true;
 }
 

@@ -31,7 +31,15 @@ class DirSearch {
     bool Next(DirEntry& entry);
 
   private:
-    std::vector<DirEntry> entries_;
+    // The names live in one buffer and only small records are sorted, which keeps the search of
+    // a large directory cheap.
+    struct Slot {
+        std::uint32_t offset;
+        std::uint32_t length;
+        bool directory;
+    };
+    std::string names_;
+    std::vector<Slot> slots_;
     std::size_t next_ = 0;
     bool ok_ = false;
 };

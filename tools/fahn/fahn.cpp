@@ -136,9 +136,8 @@ class Finder {
                 SearchTree(p + entry.name + "/");
                 continue;
             }
-            const std::string path = p + entry.name;
             if (Matches(dos::DosNameFromHost(entry.name))) {
-                if (const auto details = dos::ReadFileDetails(path)) {
+                if (const auto details = dos::ReadFileDetails(p + entry.name)) {
                     PrintHeading(p, heading_printed);
                     PrintFind(FindName{entry.name}, p, static_cast<std::int64_t>(details->size),
                               arc::DosStampFromUnixTime(details->modified));
@@ -248,9 +247,11 @@ class Finder {
     }
 
     void Pause() {
+        // The waiting keys go before the message shows, so that a key pressed as soon as it
+        // shows is the one that goes on.
+        keyboard_.DiscardKeys();
         out_.Put(kPauseText);
         out_.Flush();
-        keyboard_.DiscardKeys();
         keyboard_.ReadKey();
         keyboard_.DiscardKeys();
         out_.CarriageReturn();
