@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev
     fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
     locales
+    zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against
     clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
 )
 

@@ -175,3 +175,19 @@ TEST(Fahn, NamesInBothForms) {
 
 }  // namespace
 }  // namespace tools_test
+
+namespace tools_test {
+namespace {
+
+TEST(Fahn, JumpPromptWithoutATerminalGoesOn) {
+    TempTree tree;
+    MakeTree(tree);
+    // No key can ever come: every prompt counts as answered with "no".
+    EXPECT_EQ(Fahn(tree, {"-j", "-n", "top/*.txt"}).out,
+              Lines({"", "top/", std::string(kA) + "  Jump?", "", "top/sub/",
+                     std::string(kX) + "  Jump?", std::string(kZ) + "  Jump?"},
+                    Locale::C));
+}
+
+}  // namespace
+}  // namespace tools_test
