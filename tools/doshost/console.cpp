@@ -140,4 +140,12 @@ void Console::Flush() {
     buffer_.clear();
 }
 
+void PutHelpText(Console& out, std::string_view title, std::span<const std::string_view> lines) {
+    out.PutLine(title);
+    out.PutLine(std::string(title.size(), '\xCD'));
+    for (const std::string_view line : lines) {
+        out.PutLine(line);
+    }
+}
+
 }  // namespace dos

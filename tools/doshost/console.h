@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ class Console {
     // Blanks, then the text, so that both fill `width` characters.
     void PutRight(std::string_view text, std::size_t width);
     void EndLine();
+    // A whole line of code page 437 text.
+    void PutLine(std::string_view text) {
+        Put(text);
+        EndLine();
+    }
     // Code 13 alone: back to the start of the line, no line end.
     void CarriageReturn();
     // The terminal's erase-to-end-of-line; nothing when the output is not a terminal.
@@ -53,5 +59,8 @@ class Console {
     bool terminal_;
     std::string buffer_;
 };
+
+// A help text: the title, a row of "═" (0xCD) as long as the title, then the lines.
+void PutHelpText(Console& out, std::string_view title, std::span<const std::string_view> lines);
 
 }  // namespace dos

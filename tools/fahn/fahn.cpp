@@ -68,21 +68,11 @@ struct FindName {
 };
 
 void PrintHelp(Console& out) {
-    out.Put(kHelpTitle);
-    out.EndLine();
-    out.Put(std::string(kHelpTitle.size(), '\xCD'));
-    out.EndLine();
-    for (const std::string_view line : kHelpLines) {
-        out.Put(line);
-        out.EndLine();
-    }
+    dos::PutHelpText(out, kHelpTitle, kHelpLines);
 }
 
 void PrintMethods(Console& out) {
-    arc::ListSfxTable([&out](std::string_view line) {
-        out.Put(line);
-        out.EndLine();
-    });
+    arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
 }
 
 // The directory a jump ends in: p without its trailing "/", a root directory as it is.

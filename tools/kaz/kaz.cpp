@@ -80,21 +80,11 @@ std::string OneDecimal(double value) {
 }
 
 void PrintHelp(Console& out) {
-    out.Put(kHelpTitle);
-    out.EndLine();
-    out.Put(std::string(kHelpTitle.size(), '\xCD'));
-    out.EndLine();
-    for (const std::string_view line : kHelpLines) {
-        out.Put(line);
-        out.EndLine();
-    }
+    dos::PutHelpText(out, kHelpTitle, kHelpLines);
 }
 
 void PrintMethods(Console& out) {
-    arc::ListSfxTable([&out](std::string_view line) {
-        out.Put(line);
-        out.EndLine();
-    });
+    arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
 }
 
 class Lister {

@@ -186,4 +186,30 @@ std::string SelfExtractor(const std::string& zip_bytes) {
     return program + zip_bytes;
 }
 
+std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size) {
+    std::string zip;
+    const auto u16 = [&zip](std::uint32_t v) {
+        zip += static_cast<char>(v & 0xFF);
+        zip += static_cast<char>((v >> 8) & 0xFF);
+    };
+    for (const std::string& name : names) {
+        zip += "PK\x03\x04";
+        u16(10);      // version needed
+        u16(0);       // flags
+        u16(0);       // stored
+        u16(0x73C0);  // 14:30
+        u16(0x1E65);  // 5 March 1995
+        u16(0);       // CRC
+        u16(0);
+        u16(0);  // compressed size: no data follows
+        u16(0);
+        u16(size & 0xFFFF);  // original size
+        u16(size >> 16);
+        u16(static_cast<std::uint32_t>(name.size()));
+        u16(0);  // extra field length
+        zip += name;
+    }
+    return zip;
+}
+
 }  // namespace tools_test

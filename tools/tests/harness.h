@@ -66,4 +66,8 @@ std::string FixturePath(std::string_view name);
 // its markers, "PKLITE" at offset 30 and the ZIP local header at 15563, followed by the zip.
 std::string SelfExtractor(const std::string& zip_bytes);
 
+// A ZIP of stored members without data, from the published local-header layout, dated
+// 1995-03-05 14:30; each declares `size` bytes as its original size.
+std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size = 0);
+
 }  // namespace tools_test

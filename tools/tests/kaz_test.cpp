@@ -296,5 +296,29 @@ TEST(Kaz, SelfExtractorsUnlessSkipped) {
                     Locale::C));
 }
 
+// More members than 16 bits count and more bytes than 32 bits hold: the totals stay right and
+// widen their columns.
+TEST(Kaz, TotalsDoNotWrap) {
+    TempTree tree;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40000; ++i) {
+        names.push_back("m" + std::to_string(100000 + i) + ".txt");
+    }
+    tree.File("big.zip", StoredZip(names, 2000000000));
+    const std::string out = Kaz(tree, {}).out;
+    const std::string head =
+        Lines({"", "PKZip: big.zip", kRule,
+               "m100000.txt 2000000000         0     0.0      05.03.95  14:30     00000000",
+               "m100001.txt 2000000000         0     0.0      05.03.95  14:30     00000000"},
+              Locale::C);
+    const std::string tail = Lines(
+        {"m139999.txt 2000000000         0     0.0      05.03.95  14:30     00000000", kTotalsRule,
+         "Gesamt:      80000000000000         0     0.0    ... in insgesamt 40000 Dateien"},
+        Locale::C);
+    ASSERT_GT(out.size(), head.size() + tail.size());
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
 }  // namespace
 }  // namespace tools_test

@@ -46,28 +46,6 @@ void ExpectNoControls(const std::string& out, Locale locale) {
     }
 }
 
-// A ZIP of empty stored members with the given names, from the published local-header layout.
-std::string StoredZip(const std::vector<std::string>& names) {
-    std::string zip;
-    const auto u16 = [&zip](std::uint16_t v) {
-        zip += static_cast<char>(v & 0xFF);
-        zip += static_cast<char>(v >> 8);
-    };
-    for (const std::string& name : names) {
-        zip += "PK\x03\x04";
-        u16(10);                       // version needed
-        u16(0);                        // flags
-        u16(0);                        // stored
-        u16(0x73C0);                   // 14:30
-        u16(0x1E65);                   // 5 March 1995
-        zip += std::string(12, '\0');  // CRC, sizes
-        u16(static_cast<std::uint16_t>(name.size()));
-        u16(0);  // extra field length
-        zip += name;
-    }
-    return zip;
-}
-
 TEST(Robustness, NamesWithEveryByteValue) {
     TempTree tree;
     std::string all;
