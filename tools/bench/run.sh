@@ -100,8 +100,11 @@ row "10,000 archives in a tree" "$kaz -r archives/" \
     "find archives -name '*.zip' -exec unzip -l {} ';'" \
     "find archives -name '*.zip' -exec zipinfo {} ';'" \
     "find archives -name '*.zip' -exec bsdtar -tvf {} ';'"
+# FAHN shows each find's size and date, which costs a status call per find; the second find
+# line does the same work.
 row "200,000 files by name" "$fahn -n 'files/*.txt'" \
-    "find files -name '*.txt'"
+    "find files -name '*.txt'" \
+    "find files -name '*.txt' -printf '%p %s %TD %TH:%TM\\n'"
 row "20,000 files and 2,000 archives, names and members" "$fahn 'mixed/*.txt'" \
     "find mixed -name '*.txt'; find mixed -name '*.zip' -exec unzip -l {} ';'" \
     "find mixed -name '*.txt'; find mixed -name '*.zip' -exec bsdtar -tvf {} ';'"
