@@ -62,10 +62,11 @@ struct EntryForm {
 };
 
 inline constexpr int kDescriptionCapacity = 40;
-// The years of a first run: the field accepts 2000, which its spinner holds as 1999.
+// The years of a first run. They reach 2099, the last year whose weekdays the calendar gets
+// right, so that entries can be made for the present and the years ahead.
 inline constexpr std::int16_t kFirstYear = 1991;
-inline constexpr std::int16_t kLastSpinnerYear = 1999;
-inline constexpr int kLastFieldYear = 2000;
+inline constexpr std::int16_t kLastSpinnerYear = 2099;
+inline constexpr int kLastFieldYear = 2099;
 inline constexpr int kCommandCapacity = 80;
 
 // The form of "Hinzufügen" and of a dropped file at that moment, with the command proposed.

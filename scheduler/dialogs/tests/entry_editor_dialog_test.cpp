@@ -72,7 +72,7 @@ TEST(EntryEditor, YearOutsideTheSpinnerShowsItsNearestEnd) {
     const struct {
         int year;
         const char* shown;
-    } cases[] = {{2005, "1999"}, {1985, "1991"}, {1993, "1993"}};
+    } cases[] = {{2105, "2099"}, {1985, "1991"}, {1993, "1993"}, {2026, "2026"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);
         EntryList entries;
@@ -136,7 +136,8 @@ TEST(EntryEditor, TypedNumbersReachTheSpinnersWithinTheirBounds) {
         int spinner;
         int position;  // the spinner afterwards
     } cases[] = {
-        {"2000 in the year is used as 1999", 119, "2000", 120, 1999},
+        {"2000 in the year", 119, "2000", 120, 2000},
+        {"2099, the last year", 119, "2099", 120, 2099},
         {"1990 in the year stays out", 119, "1990", 120, 1996},
         {"hexadecimal hour", 112, "$A", 113, 10},
         {"a leading blank is skipped", 112, " 7", 113, 7},
@@ -178,7 +179,7 @@ TEST(EntryEditor, ConfirmationStopsAtTheFirstBadNumberWithItsRangeMessage) {
         {"99 in the hour", 112, "99", "Es sind nur Zahlen zwischen 0 und 23 erlaubt."},
         {"an emptied minute", 114, "", "Es sind nur Zahlen zwischen 0 und 59 erlaubt."},
         {"day 0", 116, "0", "Es sind nur Zahlen zwischen 1 und 31 erlaubt."},
-        {"year 2001", 119, "2001", "Es sind nur Zahlen zwischen 1991 und 2000 erlaubt."},
+        {"year 2100", 119, "2100", "Es sind nur Zahlen zwischen 1991 und 2099 erlaubt."},
         {"count 7x", 128, "7x", "Es sind nur Zahlen zwischen 1 und 999 erlaubt."},
     };
     for (const auto& c : cases) {
