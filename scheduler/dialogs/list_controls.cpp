@@ -24,9 +24,19 @@ ListBox::ListBox(QWidget* parent, bool sorted) : QListWidget(parent), sorted_(so
 }
 
 int ListBox::AddString(const QString& text) {
-    int index = sorted_ ? 0 : count();
-    while (index < count() && !SortsBefore(text, item(index)->text())) {
-        ++index;
+    // After the lines that sort before it or equal it, found by halving: a long list fills in
+    // n log n comparisons.
+    int index = count();
+    if (sorted_) {
+        int low = 0;
+        while (low < index) {
+            const int middle = low + (index - low) / 2;
+            if (SortsBefore(text, item(middle)->text())) {
+                index = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
     }
     const QSignalBlocker quiet(this);
     insertItem(index, text);
