@@ -5,35 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
-#include <QPixmap>
 #include <cstdio>
 
+#include "caption_bar.h"
 #include "dialog_templates.h"
 #include "template_dialog.h"
-
-namespace {
-
-QImage WithCaptionBar(const QPixmap& client, const QString& caption, const QFont& font) {
-    // Logical coordinates throughout; the image has the pixmap's device pixel ratio (set
-    // QT_SCALE_FACTOR=2 for a closer look).
-    const qreal ratio = client.devicePixelRatio();
-    const QSize size = client.deviceIndependentSize().toSize();
-    const int bar = QFontMetrics(font).height() + 8;
-    QImage image(QSize(size.width() + 2, size.height() + bar + 1) * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(0x40, 0x40, 0x40));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, size.width(), bar - 1, QColor(0x1f, 0x3f, 0x7f));
-    painter.setPen(Qt::white);
-    painter.setFont(font);
-    painter.drawText(QRect(6, 1, size.width() - 12, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     caption);
-    painter.drawPixmap(1, bar, client);
-    return image;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -47,7 +23,8 @@ int main(int argc, char** argv) {
         const QString name = QString::fromUtf8(dialogTemplate.name.data(),
                                                static_cast<qsizetype>(dialogTemplate.name.size()));
         const QString path = target.filePath(QStringLiteral("dialog_%1.png").arg(name.toLower()));
-        const QImage image = WithCaptionBar(dialog.grab(), dialog.windowTitle(), dialog.font());
+        const QImage image =
+            klw::WithCaptionBar(dialog.grab(), dialog.windowTitle(), dialog.font());
         if (!image.save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             ++failures;

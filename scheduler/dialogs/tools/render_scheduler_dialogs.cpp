@@ -6,12 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 
+#include "caption_bar.h"
 #include "entry_editor_dialog.h"
 #include "entry_viewer_dialog.h"
 #include "execution_list_dialog.h"
@@ -19,25 +18,6 @@
 
 namespace klw {
 namespace {
-
-// The dialog in a window frame of its caption, as the window system would draw it.
-QImage Framed(QWidget& dialog) {
-    const QPixmap client = dialog.grab();
-    const qreal ratio = client.devicePixelRatio();
-    const QSize size = client.deviceIndependentSize().toSize();
-    const int bar = QFontMetrics(dialog.font()).height() + 8;
-    QImage image(QSize(size.width() + 2, size.height() + bar + 1) * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(QColor(0x40, 0x40, 0x40));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, size.width(), bar - 1, QColor(0x1f, 0x3f, 0x7f));
-    painter.setPen(Qt::white);
-    painter.setFont(dialog.font());
-    painter.drawText(QRect(6, 1, size.width() - 12, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     dialog.windowTitle());
-    painter.drawPixmap(1, bar, client);
-    return image;
-}
 
 // Once the next modal dialog is open: `prepare` sets it up as a user would have, then it is
 // saved to `path` and closed.
@@ -53,7 +33,7 @@ void GrabNextModal(const QString& path, std::function<void(TemplateDialog&)> pre
         poll->stop();
         poll->deleteLater();
         prepare(*dialog);
-        if (Framed(*dialog).save(path)) {
+        if (WithCaptionBar(dialog->grab(), dialog->windowTitle(), dialog->font()).save(path)) {
             std::printf("%s\n", qPrintable(path));
         } else {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
