@@ -8,27 +8,15 @@
 #include <string>
 
 #include "execution_list_dialog.h"
+#include "sample_services.h"
 
 namespace klw {
 namespace {
 
-class NoBoxes : public MessageBoxService {
-  public:
-    int Show(std::string_view, std::string_view, unsigned) override { return mb::kIdOk; }
-};
-class NoCursors : public CursorService {
-  public:
-    void Set(CursorShape) override {}
-};
-class FixedClock : public ClockService {
-  public:
-    LocalMoment Now(bool) override { return {DateTime(3, 3, 1996, 14, 7, 0), 0}; }
-};
-
 void OpenExecutionListWithEntries(benchmark::State& state) {
-    NoBoxes boxes;
-    NoCursors cursors;
-    FixedClock clock;
+    sample::SilentBoxes boxes;
+    sample::StillCursor cursors;
+    sample::StoppedClock clock;
     EntryList entries;
     const DateTime now = clock.Now(false).moment;
     for (int i = 0; i < state.range(0); ++i) {

@@ -14,6 +14,7 @@
 #include "entry_editor_dialog.h"
 #include "entry_viewer_dialog.h"
 #include "execution_list_dialog.h"
+#include "sample_services.h"
 #include "settings_dialog.h"
 
 namespace klw {
@@ -43,23 +44,6 @@ void GrabNextModal(const QString& path, std::function<void(TemplateDialog&)> pre
     });
     poll->start();
 }
-
-class SampleClock : public ClockService {
-  public:
-    LocalMoment Now(bool withSeconds) override {
-        return {DateTime(3, 3, 1996, 14, 7, withSeconds ? 25 : 0), 0};
-    }
-};
-
-class NoBoxes : public MessageBoxService {
-  public:
-    int Show(std::string_view, std::string_view, unsigned) override { return mb::kIdOk; }
-};
-
-class NoCursors : public CursorService {
-  public:
-    void Set(CursorShape) override {}
-};
 
 EntryList SampleEntries(ClockService& clock) {
     const DateTime now = clock.Now(true).moment;
@@ -116,9 +100,9 @@ SettingsForm SampleSettings() {
 
 int Render(const QDir& target) {
     int failures = 0;
-    SampleClock clock;
-    NoBoxes boxes;
-    NoCursors cursors;
+    sample::StoppedClock clock;
+    sample::SilentBoxes boxes;
+    sample::StillCursor cursors;
     EntryList entries = SampleEntries(clock);
     const ExecutionListSetup setup{entries, QDir::temp().filePath("klw-render.dat").toStdString(),
                                    boxes, cursors, clock};
