@@ -6,6 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
+    qt6-translations-l10n  # Qt's own dialog texts in German
     fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
     locales
     zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against

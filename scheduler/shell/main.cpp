@@ -1,5 +1,7 @@
 // Klockwarden, the scheduler that lives as a clock icon.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
+    // Everything the program shows is German, so Qt's own dialog texts are too, whatever the
+    // locale says.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_de"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        application.installTranslator(&qtTexts);
+    }
     application.setQuitOnLastWindowClosed(false);  // the icon's close ends the program itself
     klw::SchedulerApp scheduler;
     return scheduler.Run();
