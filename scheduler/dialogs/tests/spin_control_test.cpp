@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "test_doubles.h"
 #include "test_support.h"
 
 namespace klw {
@@ -246,7 +247,7 @@ TEST(NumberEdit, ConfirmationCheckShowsTheRangeMessageAndSelectsTheText) {
         field.Setup(2, 0, 23, spin);
         field.setEnabled(false);  // the check runs also for a disabled field
         field.setText(QString::fromLatin1(c.text));
-        test::RecordingBoxes boxes;
+        testing::RecordingBoxes boxes;
         EXPECT_EQ(field.Check(boxes), c.passes);
         if (c.passes) {
             EXPECT_TRUE(boxes.shown.empty());

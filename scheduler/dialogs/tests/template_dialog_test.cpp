@@ -16,6 +16,7 @@
 #include <set>
 
 #include "dialog_templates.h"
+#include "test_doubles.h"
 #include "test_support.h"
 
 namespace klw {
@@ -285,7 +286,7 @@ TEST(TemplateDialog, EnterConfirmsThroughTheDefaultButtonWhileItIsEnabled) {
 TEST(TemplateDialog, AFailedFieldCheckKeepsTheDialogOpen) {
     Form form = SampleForm();
     FormDialog dialog(form);
-    test::RecordingBoxes boxes;
+    testing::RecordingBoxes boxes;
     dialog.SetMessageBoxService(boxes);
     test::OnNextModal([&](QWidget*) {
         NumberEdit* hour = dialog.Number(112);
@@ -435,8 +436,8 @@ TEST(TemplateDialog, CreationFailuresAreReportedAndRunGivesCancel) {
         SCOPED_TRACE(c.what);
         Form form;
         std::unique_ptr<TemplateDialog> dialog = c.make(form);
-        test::RecordingBoxes boxes;
-        boxes.answer = mb::kIdYes;
+        testing::RecordingBoxes boxes;
+        boxes.answers = {mb::kIdYes};
         dialog->SetFailureBoxService(boxes);
         EXPECT_EQ(dialog->Run(), kIdCancel);
         ASSERT_EQ(boxes.shown.size(), 1u);
@@ -448,8 +449,8 @@ TEST(TemplateDialog, CreationFailuresAreReportedAndRunGivesCancel) {
 
 TEST(TemplateDialog, NeinInTheCreationFailureBoxEndsTheProgram) {
     TemplateDialog dialog(nullptr, "GIBTESNICHT");
-    test::RecordingBoxes boxes;
-    boxes.answer = mb::kIdNo;
+    testing::RecordingBoxes boxes;
+    boxes.answers = {mb::kIdNo};
     dialog.SetFailureBoxService(boxes);
     int result = 0;
     QTimer::singleShot(0, [&] { result = dialog.Run(); });
