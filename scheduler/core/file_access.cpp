@@ -57,7 +57,7 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-StreamStatus WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+StreamStatus WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -128,23 +128,24 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, 
     return bytes;
 }
 
-StreamStatus ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::string target = TargetOf(path);
-    if (IsWriteProtected(target)) {
-        return kStreamInitError;
-    }
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) {
         return kStreamInitError;
     }
 
-    std::string temp = DirectoryOf(target) + "/.klockwrd-save-XXXXXX";
+    const std::string directory = DirectoryOf(target);
+    std::string temp = directory + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
     FileDescriptor fd(::mkstemp(temp.data()));
     if (fd.get() < 0) {
         return kStreamInitError;
     }
-    const mode_t mode = existed ? (old.st_mode & 07777) : 0644;
+    // mkstemp makes the file private; a new file gets the usual mode under the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~mask);
     StreamStatus status = ::fchmod(fd.get(), mode) == 0 ? kStreamOk : kStreamError;
     if (status == kStreamOk) {
         status = WriteAll(fd.get(), bytes);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace klw {
@@ -32,7 +33,9 @@ enum StreamStatus : int {
 };
 
 // Writes the bytes to a new file beside `path` and only then renames it over `path`, so the old
-// file stays whole until the new one is complete. A write-protected `path` is not replaced.
-StreamStatus ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// file stays whole until the new one is complete (a full disk, a crash). A symbolic link is
+// followed: its target is replaced, the link stays. The old file's permission bits are kept; a
+// new file gets 0666 under the umask.
+StreamStatus ReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace klw

@@ -226,7 +226,12 @@ StreamStatus SaveEntryList(const EntryList& list, const std::string& path, Messa
     const std::vector<std::uint8_t> bytes = EncodeEntryList(list);
     for (;;) {
         cursors.Set(CursorShape::Wait);
-        const StreamStatus status = ReplaceFile(path, bytes);
+        // A write-protected list file is kept, as the platform refused to create it anew.
+        const StreamStatus status =
+            IsWriteProtected(path)
+                ? kStreamInitError
+                : ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                     bytes.size()));
         cursors.Set(CursorShape::Arrow);
         if (status == kStreamOk) {
             return status;

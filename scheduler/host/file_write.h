@@ -11,8 +11,8 @@ namespace klw {
 // permission).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
-// Replaces the file's content by writing a temporary file beside it and renaming it over the
-// old one, so a failed write (full disk, a crash) leaves the old file whole. Missing directories
+// Replaces the file's content through ReplaceFile (file_access.h): a temporary file beside it is
+// renamed over the old one, so a failed write leaves the old file whole. Missing directories
 // of the path are created. A symbolic link is followed: its target is replaced, the link stays.
 // The old file's permission bits are kept. Returns false when the file could not be written.
 bool WriteFileReplacing(const std::filesystem::path& file, std::string_view bytes);
