@@ -8,6 +8,8 @@
 namespace klw {
 namespace {
 
+using testing::TempDir;
+
 TEST(AutostartEntry, QuotesExecArguments) {
     struct {
         const char* path;
@@ -25,8 +27,8 @@ TEST(AutostartEntry, QuotesExecArguments) {
 
 TEST(AutostartEntry, WritesAndRemovesTheEntry) {
     TempDir dir;
-    const auto entry = AutostartEntryPath(dir.path() / "autostart", "/opt/x/klockwrd");
-    EXPECT_EQ(entry, dir.path() / "autostart" / "klockwrd.desktop");
+    const auto entry = AutostartEntryPath(dir.Path() / "autostart", "/opt/x/klockwrd");
+    EXPECT_EQ(entry, dir.Path() / "autostart" / "klockwrd.desktop");
 
     ASSERT_TRUE(WriteAutostartEntry(entry, "/opt/my dir/klockwrd"));
     // The Exec value is a string value, so the quoted argument's backslashes double again.

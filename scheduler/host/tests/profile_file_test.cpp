@@ -10,7 +10,9 @@
 namespace klw {
 namespace {
 
-class ProfileFileTest : public testing::Test {
+using testing::TempDir;
+
+class ProfileFileTest : public ::testing::Test {
   protected:
     void Put(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
     std::string Bytes() const { return ReadWholeFile(file_).value_or("<missing>"); }
@@ -20,7 +22,7 @@ class ProfileFileTest : public testing::Test {
     }
 
     TempDir dir_;
-    std::filesystem::path file_ = dir_.path() / "KLOCKWRD.INI";
+    std::filesystem::path file_ = dir_.Path() / "KLOCKWRD.INI";
 };
 
 TEST_F(ProfileFileTest, MissingFileGivesTheDefaultAndTheFirstWriteCreatesIt) {
@@ -92,12 +94,12 @@ TEST_F(ProfileFileTest, ALineBreakInAValueCannotAddLines) {
 }
 
 TEST_F(ProfileFileTest, CreatesTheDirectoryAndWritesThroughLinks) {
-    const auto nested = dir_.path() / "config" / "klockwarden" / "WIN.INI";
+    const auto nested = dir_.Path() / "config" / "klockwarden" / "WIN.INI";
     ASSERT_TRUE(WriteProfileString("WINDOWS", "LOAD", "", nested.parent_path()));
     EXPECT_EQ(ReadWholeFile(nested), "[WINDOWS]\r\nLOAD=\r\n");
     EXPECT_EQ(GetProfileString("windows", "load", "x", 255, nested.parent_path()), "");
 
-    const auto link = dir_.path() / "link.ini";
+    const auto link = dir_.Path() / "link.ini";
     std::filesystem::create_symlink(nested, link);
     ASSERT_TRUE(WritePrivateProfileString("windows", "load", "a ", link));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -109,11 +111,11 @@ TEST_F(ProfileFileTest, AFailedWriteIsReportedAndLeavesNoTraces) {
     std::filesystem::create_directory(file_);
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file_));
     EXPECT_TRUE(std::filesystem::is_directory(file_));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                             std::filesystem::directory_iterator()),
               1);
     // A directory of the path is a file.
-    const auto blocked = dir_.path() / "plain";
+    const auto blocked = dir_.Path() / "plain";
     std::ofstream(blocked) << "x";
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", blocked / "WIN.INI"));
     EXPECT_EQ(ReadWholeFile(blocked), "x");

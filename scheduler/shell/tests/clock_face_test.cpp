@@ -11,6 +11,8 @@
 namespace klw {
 namespace {
 
+using testing::TempDir;
+
 const QRgb kGrey = qRgb(127, 127, 127);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kGreen = qRgb(0, 255, 0);
@@ -24,12 +26,12 @@ SettingsForm DefaultForm() {
     SettingsForm form;
     ClockPalette palette;
     IconPosition position;
-    LoadSettings(form, palette, position, dir.path() / "KLOCKWRD.INI");
+    LoadSettings(form, palette, position, dir.Path() / "KLOCKWRD.INI");
     SetSettingsRanges(form, 17);
     return form;
 }
 
-class ClockFaceTest : public testing::Test {
+class ClockFaceTest : public ::testing::Test {
   protected:
     ClockFaceTest() { face_.SetClientSize(36, 36); }
 

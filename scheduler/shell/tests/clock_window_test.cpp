@@ -19,6 +19,8 @@
 namespace klw {
 namespace {
 
+using testing::TempDir;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -30,14 +32,14 @@ class NoColours : public ColourChooser {
 // A program directory with the program file, and a configuration home of its own.
 struct Installation {
     TempDir dir;
-    fs::path program() const { return dir.path() / "bin" / "klockwrd"; }
-    fs::path listFile() const { return dir.path() / "bin" / "KLOCKWRD.DAT"; }
-    fs::path logFile() const { return dir.path() / "bin" / "KLOCKWRD.LOG"; }
-    fs::path config() const { return dir.path() / "config"; }
+    fs::path program() const { return dir.Path() / "bin" / "klockwrd"; }
+    fs::path listFile() const { return dir.Path() / "bin" / "KLOCKWRD.DAT"; }
+    fs::path logFile() const { return dir.Path() / "bin" / "KLOCKWRD.LOG"; }
+    fs::path config() const { return dir.Path() / "config"; }
     fs::path settingsFile() const { return config() / "klockwarden" / "KLOCKWRD.INI"; }
 
     Installation() {
-        fs::create_directories(dir.path() / "bin");
+        fs::create_directories(dir.Path() / "bin");
         fs::create_directories(config() / "klockwarden");
         std::ofstream(program()) << "#!/bin/sh\n";
     }
@@ -46,9 +48,9 @@ struct Installation {
     }
     ClockWindowSetup Setup(bool firstInstance = true) const {
         ClockWindowSetup setup;
-        setup.environment.home = dir.path().string();
+        setup.environment.home = dir.Path().string();
         setup.environment.xdgConfigHome = config().string();
-        setup.environment.xdgDataHome = (dir.path() / "data").string();
+        setup.environment.xdgDataHome = (dir.Path() / "data").string();
         setup.modulePath = program().string();
         setup.firstInstance = firstInstance;
         return setup;

@@ -12,6 +12,8 @@
 namespace klw {
 namespace {
 
+using testing::TempDir;
+
 class RecordingCursors : public CursorService {
   public:
     void Set(CursorShape shape) override { shapes.push_back(shape); }
@@ -44,13 +46,13 @@ class ScriptedChooser : public ColourChooser {
     CustomColours seenCustom;
 };
 
-class SettingsStoreTest : public testing::Test {
+class SettingsStoreTest : public ::testing::Test {
   protected:
     SettingsStoreTest() {
-        files_.settingsFile = dir_.path() / "config" / "KLOCKWRD.INI";
-        files_.windowsDirectory = dir_.path() / "config";
+        files_.settingsFile = dir_.Path() / "config" / "KLOCKWRD.INI";
+        files_.windowsDirectory = dir_.Path() / "config";
         files_.modulePath = "/opt/sched/klockwrd";
-        files_.autostartEntry = dir_.path() / "autostart" / "klockwrd.desktop";
+        files_.autostartEntry = dir_.Path() / "autostart" / "klockwrd.desktop";
     }
     void PutSettings(const std::string& bytes) { Put(files_.settingsFile, bytes); }
     void PutWinIni(const std::string& bytes) { Put(files_.windowsDirectory / "WIN.INI", bytes); }
