@@ -17,18 +17,6 @@ class DepthGuard {
     int& depth_;
 };
 
-// Whether one step moves the next run later. A count below 1, an unknown unit or a field that
-// wraps (only in a damaged or hand-made list file) leave it where it is or move it back, and
-// such an entry would be due again at every tick.
-bool StepMovesForward(const ScheduleEntry& entry) {
-    if (entry.IntervalUnit == kOnce) {
-        return true;
-    }
-    ScheduleEntry probe = entry;
-    probe.Advance();
-    return Compare(probe.NextRun, entry.NextRun) > 0;
-}
-
 // What a run needs of its entry, copied before any box opens: the nested calls from the box's
 // loop may run other entries, and the entry is not touched again after the run.
 struct RunOrder {
@@ -120,8 +108,8 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
         if (entry.IsMessage && state.DispatchDepth > kMaxMessageBoxNesting) {
             continue;  // untouched, so still due on a later tick
         }
-        if (!StepMovesForward(entry)) {
-            continue;
+        if (!entry.StepMovesForward()) {
+            continue;  // it would be due again at every tick
         }
 
         entry.Advance();

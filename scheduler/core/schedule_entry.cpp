@@ -171,6 +171,15 @@ void ScheduleEntry::SkipThrough(const DateTime& moment) {
     AdvanceWhile(*this, moment, 1);
 }
 
+bool ScheduleEntry::StepMovesForward() const {
+    if (IntervalUnit == kOnce) {
+        return true;
+    }
+    ScheduleEntry probe = *this;
+    probe.Advance();
+    return Compare(probe.NextRun, NextRun) > 0;
+}
+
 bool ScheduleEntry::RunsOnWeekday(int dayOfWeek) const {
     // Day of week 0 is Sunday; the flags start with Monday.
     static constexpr std::array<int, 7> kFlagOfDay = {kSo, kMo, kDi, kMi, kDo, kFr, kSa};

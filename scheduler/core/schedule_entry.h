@@ -69,6 +69,11 @@ struct ScheduleEntry {
     // of missed runs of a "letzte" entry.
     void SkipThrough(const DateTime& moment);
 
+    // Whether one step moves the next run later (a Once entry's step ends it). A count below 1,
+    // an unknown unit or a field that wraps, only in a damaged or hand-made list file, leave the
+    // next run where it is or move it back.
+    bool StepMovesForward() const;
+
     // Whether the weekday flag for a day of week numbered 0 = Sunday ... 6 = Saturday is set.
     bool RunsOnWeekday(int dayOfWeek) const;
 
