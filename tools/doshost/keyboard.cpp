@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
+#include <termios.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <span>
 #include <utility>
 
 namespace dos {
@@ -18,113 +19,65 @@ namespace {
 constexpr int kSequenceWaitMs = 30;
 // The terminal is asked at most this often whether a key came; a search asks before every entry.
 constexpr std::int64_t kPollIntervalNs = 1'000'000;
+// A wait for a key while the program is in the background looks this often whether it has become
+// the foreground job: a shell's fg sends no signal to a job that was not stopped.
+constexpr int kForegroundCheckMs = 100;
 constexpr std::size_t kLongestSequence = 32;
 constexpr int kUnknownExtended = 0xFF;
 
-std::int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+// Second codes of the BIOS for the keys that escape sequences name.
+constexpr int kUp = 72, kDown = 80, kRight = 77, kLeft = 75, kHome = 71, kEnd = 79;
+constexpr int kInsert = 82, kDelete = 83, kPageUp = 73, kPageDown = 81, kShiftTab = 15;
+constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
+              kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
 
-// The terminal mode to restore when a signal ends the program. A signal handler can reach no
-// object, so this one piece of state is global.
-struct SavedTerminal {
-    volatile sig_atomic_t active = 0;
-    int fd = -1;
-    termios mode{};
+struct KeyOfFinal {
+    char final_byte;
+    int scan;
 };
-SavedTerminal g_saved_terminal;
+struct KeyOfNumber {
+    int number;
+    int scan;
+};
 
-constexpr std::array<int, 5> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+// ESC [ final and ESC O final (xterm's normal and application modes).
+constexpr KeyOfFinal kFinalKeys[] = {
+    {'A', kUp},       {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome}, {'F', kEnd},
+    {'Z', kShiftTab}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
+};
+// ESC [ number ~, the VT220 keys; 1 and 4 are home and end of the Linux console, 7 and 8 rxvt's.
+constexpr KeyOfNumber kTildeKeys[] = {
+    {1, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd},  {5, kPageUp}, {6, kPageDown}, {7, kHome},
+    {8, kEnd},  {11, kF1},    {12, kF2},    {13, kF3},  {14, kF4},    {15, kF5},      {17, kF6},
+    {18, kF7},  {19, kF8},    {20, kF9},    {21, kF10}, {23, kF11},   {24, kF12},
+};
+// ESC [ [ letter: F1 to F5 of the Linux console.
+constexpr KeyOfFinal kLinuxConsoleKeys[] = {
+    {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+};
 
-void RestoreTerminalAndDie(int sig) {
-    if (g_saved_terminal.active != 0) {
-        tcsetattr(g_saved_terminal.fd, TCSANOW, &g_saved_terminal.mode);
+int ScanOf(std::span<const KeyOfFinal> table, char final_byte) {
+    for (const KeyOfFinal& key : table) {
+        if (key.final_byte == final_byte) {
+            return key.scan;
+        }
     }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    return kUnknownExtended;
 }
 
-// Second codes of the BIOS for the keys an escape sequence names.
-int ScanCodeOfFinal(char final_byte) {
-    switch (final_byte) {
-        case 'A':
-            return 72;  // up
-        case 'B':
-            return 80;  // down
-        case 'C':
-            return 77;  // right
-        case 'D':
-            return 75;  // left
-        case 'H':
-            return 71;  // home
-        case 'F':
-            return 79;  // end
-        case 'Z':
-            return 15;  // shift+tab
-        case 'P':
-            return 59;  // F1
-        case 'Q':
-            return 60;  // F2
-        case 'R':
-            return 61;  // F3
-        case 'S':
-            return 62;  // F4
-        default:
-            return kUnknownExtended;
+int ScanOf(std::span<const KeyOfNumber> table, int number) {
+    for (const KeyOfNumber& key : table) {
+        if (key.number == number) {
+            return key.scan;
+        }
     }
-}
-
-int ScanCodeOfTilde(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return 71;  // home
-        case 2:
-            return 82;  // insert
-        case 3:
-            return 83;  // delete
-        case 4:
-        case 8:
-            return 79;  // end
-        case 5:
-            return 73;  // page up
-        case 6:
-            return 81;  // page down
-        case 11:
-            return 59;
-        case 12:
-            return 60;
-        case 13:
-            return 61;
-        case 14:
-            return 62;
-        case 15:
-            return 63;
-        case 17:
-            return 64;
-        case 18:
-            return 65;
-        case 19:
-            return 66;
-        case 20:
-            return 67;
-        case 21:
-            return 68;
-        case 23:
-            return 133;
-        case 24:
-            return 134;
-        default:
-            return kUnknownExtended;
-    }
+    return kUnknownExtended;
 }
 
 // Scan code of a control sequence ESC [ params final.
-int ScanCodeOfCsi(std::string_view params, char final_byte) {
+int ScanOfCsi(std::string_view params, char final_byte) {
     if (final_byte != '~') {
-        return ScanCodeOfFinal(final_byte);
+        return ScanOf(kFinalKeys, final_byte);
     }
     int number = 0;
     for (const char c : params) {
@@ -136,99 +89,234 @@ int ScanCodeOfCsi(std::string_view params, char final_byte) {
             return kUnknownExtended;
         }
     }
-    return ScanCodeOfTilde(number);
+    return ScanOf(kTildeKeys, number);
+}
+
+DecodedKey Key(std::size_t used, std::vector<int> codes) {
+    return DecodedKey{used, std::move(codes)};
+}
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The terminal's modes, shared with the signal handlers (which can reach no object): the one to
+// give back and the one the keyboard set. Only async-signal-safe calls touch them.
+struct TerminalModes {
+    int fd = -1;
+    termios given{};  // the mode the keyboard found, to give back
+    termios ours{};   // the mode the keyboard set, as the terminal took it
+    volatile sig_atomic_t ours_on = 0;
+};
+TerminalModes g_modes;
+
+bool SameMode(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+        a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InForeground(int fd) {
+    return tcgetpgrp(fd) == getpgrp();
+}
+
+// Sets the key mode when the program is the terminal's foreground job. A background job leaves
+// the terminal alone: setting a mode would stop it, and its keys belong to the foreground.
+void TakeUpKeyMode() {
+    const int fd = g_modes.fd;
+    termios now{};
+    if (fd < 0 || !InForeground(fd) || tcgetattr(fd, &now) != 0) {
+        return;
+    }
+    if (g_modes.ours_on != 0 && SameMode(now, g_modes.ours)) {
+        return;  // stopped and continued without giving it up (SIGSTOP)
+    }
+    termios mode = now;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &mode) != 0 || tcgetattr(fd, &g_modes.ours) != 0) {
+        return;
+    }
+    g_modes.given = now;
+    g_modes.ours_on = 1;
+}
+
+// Gives the found mode back, unless another program changed the mode since the keyboard set it.
+void GiveBackKeyMode() {
+    const int fd = g_modes.fd;
+    if (fd < 0 || g_modes.ours_on == 0) {
+        return;
+    }
+    g_modes.ours_on = 0;
+    termios now{};
+    if (InForeground(fd) && tcgetattr(fd, &now) == 0 && SameMode(now, g_modes.ours)) {
+        tcsetattr(fd, TCSANOW, &g_modes.given);
+    }
+}
+
+// Signals that end the program, the stop from the terminal (Ctrl-Z) and the continue.
+constexpr std::array<int, 5> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+constexpr std::size_t kHandledCount = kEndingSignals.size() + 2;
+constexpr std::array<int, kHandledCount> kHandledSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                                            SIGPIPE, SIGTSTP, SIGCONT};
+std::array<struct sigaction, kHandledCount> g_previous{};
+std::array<bool, kHandledCount> g_installed{};
+
+void Install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kHandledSignals) {
+        sigaddset(&action.sa_mask, other);
+    }
+    action.sa_flags = 0;  // no restart: a wait for a key looks again at the mode
+    sigaction(sig, &action, nullptr);
+}
+
+void GiveBackAndDie(int sig) {
+    GiveBackKeyMode();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void GiveBackAndStop(int) {
+    const int saved_errno = errno;
+    GiveBackKeyMode();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // pending while this handler blocks it
+    sigset_t stop{};
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the program stops here until it is continued
+    Install(SIGTSTP, GiveBackAndStop);
+    errno = saved_errno;
+}
+
+void TakeUpOnContinue(int) {
+    const int saved_errno = errno;
+    TakeUpKeyMode();
+    errno = saved_errno;
+}
+
+// Keeps the handled signals from arriving while the program itself changes the modes.
+class BlockedSignals {
+  public:
+    BlockedSignals() {
+        sigset_t set{};
+        sigemptyset(&set);
+        for (const int sig : kHandledSignals) {
+            sigaddset(&set, sig);
+        }
+        sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+// The output goes to the controlling terminal of this program's session.
+bool IsControllingTerminal(int fd) {
+    return isatty(fd) == 1 && tcgetsid(fd) == getsid(0);
 }
 
 }  // namespace
 
-std::size_t DecodeKey(std::string_view bytes, bool complete, std::vector<int>& codes) {
-    codes.clear();
+std::optional<DecodedKey> DecodeKey(std::string_view bytes, bool complete) {
     if (bytes.empty()) {
-        return 0;
+        return std::nullopt;
     }
     const auto byte = static_cast<unsigned char>(bytes[0]);
     if (byte != kEscape) {
-        codes.push_back(byte == 0x7F ? 8 : byte);  // the terminal's DEL is the DOS backspace
-        return 1;
+        return Key(1, {byte == 0x7F ? 8 : byte});  // the terminal's DEL is the DOS backspace
     }
     if (bytes.size() == 1) {
         if (!complete) {
-            return 0;
+            return std::nullopt;
         }
-        codes.push_back(kEscape);
-        return 1;
+        return Key(1, {kEscape});
     }
     const char second = bytes[1];
     if (second == '\x1b') {
-        codes.push_back(kEscape);
-        return 1;
+        return Key(1, {kEscape});
     }
     if (second == 'O') {
         if (bytes.size() < 3) {
             if (!complete) {
-                return 0;
+                return std::nullopt;
             }
-            codes = {kExtended, 'O'};  // Alt+O
-            return 2;
+            return Key(2, {kExtended, 'O'});  // Alt+O
         }
-        codes = {kExtended, ScanCodeOfFinal(bytes[2])};
-        return 3;
+        return Key(3, {kExtended, ScanOf(kFinalKeys, bytes[2])});
     }
-    if (second == '[') {
-        // Parameter and intermediate bytes up to a final byte 0x40-0x7E; the Linux console's
-        // function keys use ESC [ [ letter.
-        std::size_t pos = 2;
-        if (pos < bytes.size() && bytes[pos] == '[') {
-            ++pos;
-        }
-        while (pos < bytes.size() && pos < kLongestSequence) {
-            const auto c = static_cast<unsigned char>(bytes[pos]);
-            if (c >= 0x40 && c <= 0x7E) {
-                const std::string_view params = bytes.substr(2, pos - 2);
-                codes = {kExtended, ScanCodeOfCsi(params, static_cast<char>(c))};
-                return pos + 1;
-            }
-            if (c < 0x20 || c > 0x3F) {
-                break;  // not a sequence byte: the sequence was cut off
-            }
-            ++pos;
-        }
-        if (pos >= bytes.size() && pos < kLongestSequence && !complete) {
-            return 0;
-        }
-        codes = {kExtended, kUnknownExtended};
-        return pos;
+    if (second != '[') {
+        return Key(2, {kExtended, static_cast<unsigned char>(second)});  // Alt + a character
     }
-    codes = {kExtended, static_cast<unsigned char>(second)};  // Alt + a character
-    return 2;
+    if (bytes.size() > 2 && bytes[2] == '[') {
+        if (bytes.size() < 4) {
+            if (!complete) {
+                return std::nullopt;
+            }
+            return Key(3, {kExtended, kUnknownExtended});
+        }
+        return Key(4, {kExtended, ScanOf(kLinuxConsoleKeys, bytes[3])});
+    }
+    // Parameter and intermediate bytes up to a final byte 0x40-0x7E.
+    std::size_t pos = 2;
+    while (pos < bytes.size() && pos < kLongestSequence) {
+        const auto c = static_cast<unsigned char>(bytes[pos]);
+        if (c >= 0x40 && c <= 0x7E) {
+            const std::string_view params = bytes.substr(2, pos - 2);
+            return Key(pos + 1, {kExtended, ScanOfCsi(params, static_cast<char>(c))});
+        }
+        if (c < 0x20 || c > 0x3F) {
+            break;  // not a sequence byte: the sequence was cut off
+        }
+        ++pos;
+    }
+    if (pos >= bytes.size() && pos < kLongestSequence && !complete) {
+        return std::nullopt;
+    }
+    return Key(pos, {kExtended, kUnknownExtended});
 }
 
-Keyboard::Keyboard() {
+Keyboard::Keyboard(int output_fd) {
+    if (!IsControllingTerminal(output_fd)) {
+        return;
+    }
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
-    // A program in the background must not take its terminal's keys (nor be stopped for trying).
-    if (tcgetpgrp(fd) != getpgrp() || tcgetattr(fd, &saved_) != 0) {
-        close(fd);
-        return;
-    }
-    termios mode = saved_;
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    g_saved_terminal.fd = fd;
-    g_saved_terminal.mode = saved_;
-    g_saved_terminal.active = 1;
-    for (const int sig : kEndingSignals) {
-        std::signal(sig, RestoreTerminalAndDie);
-    }
-    if (tcsetattr(fd, TCSANOW, &mode) != 0) {
-        g_saved_terminal.active = 0;
-        close(fd);
-        return;
-    }
+    const BlockedSignals blocked;
     fd_ = fd;
+    g_modes.fd = fd;
+    g_modes.ours_on = 0;
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        const int sig = kHandledSignals[i];
+        sigaction(sig, nullptr, &g_previous[i]);
+        // A signal the program was started to ignore (nohup, a shell without job control)
+        // stays ignored.
+        g_installed[i] = g_previous[i].sa_handler != SIG_IGN || sig == SIGCONT;
+        if (g_installed[i]) {
+            Install(sig, sig == SIGTSTP   ? GiveBackAndStop
+                         : sig == SIGCONT ? TakeUpOnContinue
+                                          : GiveBackAndDie);
+        }
+    }
+    TakeUpKeyMode();
 }
 
 Keyboard::~Keyboard() {
@@ -239,26 +327,30 @@ void Keyboard::Close() {
     if (fd_ < 0) {
         return;
     }
-    tcsetattr(fd_, TCSANOW, &saved_);
-    g_saved_terminal.active = 0;
-    for (const int sig : kEndingSignals) {
-        std::signal(sig, SIG_DFL);
+    const BlockedSignals blocked;
+    GiveBackKeyMode();
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+        if (g_installed[i]) {
+            sigaction(kHandledSignals[i], &g_previous[i], nullptr);
+            g_installed[i] = false;
+        }
     }
+    g_modes.fd = -1;
     close(fd_);
     fd_ = -1;
 }
 
-bool Keyboard::FillBuffer(int timeout_ms) {
+Keyboard::Fill Keyboard::FillBuffer(int timeout_ms) {
     if (fd_ < 0) {
-        return false;
+        return Fill::Gone;
     }
     pollfd p{fd_, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = poll(&p, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) {
-        return ready == 0;
+    const int ready = poll(&p, 1, timeout_ms);
+    if (ready < 0) {
+        return errno == EINTR ? Fill::Nothing : Fill::Gone;
+    }
+    if (ready == 0) {
+        return Fill::Nothing;
     }
     std::array<char, 256> chunk{};
     bool got = false;
@@ -270,17 +362,39 @@ bool Keyboard::FillBuffer(int timeout_ms) {
             continue;
         }
         if (n < 0 && errno == EINTR) {
-            continue;
+            return got ? Fill::Bytes : Fill::Nothing;  // a stop or continue: look at the mode again
         }
         if (n < 0 && errno == EAGAIN) {
-            return true;
+            return got ? Fill::Bytes : Fill::Nothing;
         }
         // End of file or an error with nothing read: the terminal hung up.
-        if (!got) {
-            Close();
+        if (got) {
+            return Fill::Bytes;
         }
-        return got;
+        Close();
+        return Fill::Gone;
     }
+}
+
+bool Keyboard::DecodeBuffered(bool complete) {
+    const std::optional<DecodedKey> key = DecodeKey(bytes_, complete);
+    if (!key) {
+        return false;
+    }
+    bytes_.erase(0, key->used);
+    codes_.insert(codes_.end(), key->codes.begin(), key->codes.end());
+    return true;
+}
+
+bool Keyboard::HoldsTerminal() {
+    if (g_modes.ours_on != 0) {
+        return true;
+    }
+    if (fd_ >= 0 && InForeground(fd_)) {
+        const BlockedSignals blocked;
+        TakeUpKeyMode();
+    }
+    return g_modes.ours_on != 0;
 }
 
 bool Keyboard::KeyPressed() {
@@ -295,28 +409,29 @@ bool Keyboard::KeyPressed() {
         return false;
     }
     last_poll_ns_ = now;
+    if (!HoldsTerminal()) {
+        return false;
+    }
     FillBuffer(0);
     return !bytes_.empty();
 }
 
 int Keyboard::ReadKey() {
-    if (codes_.empty()) {
-        while (bytes_.empty()) {
-            if (!FillBuffer(-1)) {
+    while (codes_.empty()) {
+        if (bytes_.empty()) {
+            // In the background a key typed stops the program at its read until it is the
+            // foreground job again, as for any program that waits for its terminal.
+            if (FillBuffer(HoldsTerminal() ? -1 : kForegroundCheckMs) == Fill::Gone) {
                 return kNoKey;
             }
+            continue;
         }
-        std::vector<int> codes;
-        std::size_t used = DecodeKey(bytes_, false, codes);
-        if (used == 0) {
+        if (!DecodeBuffered(false)) {
             FillBuffer(kSequenceWaitMs);
-            used = DecodeKey(bytes_, false, codes);
-            if (used == 0) {
-                used = DecodeKey(bytes_, true, codes);
+            if (!DecodeBuffered(false)) {
+                DecodeBuffered(true);
             }
         }
-        bytes_.erase(0, used);
-        codes_.insert(codes_.end(), codes.begin(), codes.end());
     }
     const int code = codes_.front();
     codes_.pop_front();
@@ -326,7 +441,7 @@ int Keyboard::ReadKey() {
 void Keyboard::DiscardKeys() {
     codes_.clear();
     bytes_.clear();
-    while (fd_ >= 0 && FillBuffer(0) && !bytes_.empty()) {
+    while (FillBuffer(0) == Fill::Bytes) {
         bytes_.clear();
     }
 }

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <termios.h>
+#include <unistd.h>
 
 namespace dos {
 
@@ -19,18 +20,28 @@ constexpr int kExtended = 0;
 // which no prompt takes as an answer, so a search goes on instead of waiting for ever.
 constexpr int kNoKey = 13;
 
-// Decodes the first key of the terminal bytes into `codes` and returns how many bytes it takes.
-// An escape sequence (ESC [ ..., ESC O x, ESC + a character) is one extended key; ESC alone is
-// Esc. When the bytes end inside a possible sequence and `complete` is false, nothing is decoded
-// and 0 returned: the caller waits briefly for the rest.
-std::size_t DecodeKey(std::string_view bytes, bool complete, std::vector<int>& codes);
+// The first key of some terminal bytes: its BIOS codes and how many bytes it took.
+struct DecodedKey {
+    std::size_t used = 0;
+    std::vector<int> codes;
+};
 
-// The keyboard of the controlling terminal (/dev/tty), in non-canonical mode without echo while
-// the object lives. When there is no terminal, or the program runs in the background, no key is
-// ever waiting.
+// Decodes the first key of the terminal bytes. An escape sequence (ESC [ ..., ESC O x, ESC + a
+// character) is one extended key; ESC alone is Esc. Nothing when the bytes are empty or end inside
+// a possible sequence and `complete` is false: the caller waits briefly for the rest.
+std::optional<DecodedKey> DecodeKey(std::string_view bytes, bool complete);
+
+// The keyboard of the controlling terminal (/dev/tty), read only while `output_fd` is that
+// terminal: behind a pipe (a pager) the keys belong to the program at the other end.
+//
+// While the program is the terminal's foreground job the keyboard keeps the terminal in
+// non-canonical mode without echo. It gives the terminal's mode back when it is stopped (Ctrl-Z),
+// ended by a signal or destroyed, and takes it up again when it is continued in the foreground;
+// it gives back only while the mode on the terminal is still the one it set, so a mode that
+// another program set meanwhile stays. In the background no key is ever waiting.
 class Keyboard {
   public:
-    Keyboard();
+    explicit Keyboard(int output_fd = STDOUT_FILENO);
     ~Keyboard();
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
@@ -43,13 +54,21 @@ class Keyboard {
     void DiscardKeys();
 
   private:
+    enum class Fill {
+        Bytes,    // bytes were read
+        Nothing,  // no byte came in time
+        Gone,     // the terminal hung up, or there is none
+    };
+    // Whether the key mode is on the terminal; takes it up when the program has become the
+    // foreground job.
+    bool HoldsTerminal();
     // Reads the bytes that are there; waits up to `timeout_ms` (-1: for ever) for the first one.
-    // False when the terminal has gone.
-    bool FillBuffer(int timeout_ms);
+    Fill FillBuffer(int timeout_ms);
+    // Moves the first key of the bytes read into the codes; false when none is complete yet.
+    bool DecodeBuffered(bool complete);
     void Close();
 
     int fd_ = -1;
-    termios saved_{};
     std::string bytes_;
     std::deque<int> codes_;
     std::int64_t last_poll_ns_ = 0;

@@ -1,10 +1,10 @@
 // FAHN, the file finder: searches a tree for files and archive members matching name masks.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -83,18 +83,37 @@ std::string JumpTarget(const std::string& p) {
     return p;
 }
 
+// Writes the whole text into the file; a relative name is taken in the directory `dir_fd`.
+void WriteJumpFile(int dir_fd, const char* name, const std::string& text) {
+    const int fd = openat(dir_fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+}
+
 // Makes the directory current and, when FAHN_JUMP_FILE names a file, writes its full path there
-// (no line end, so that any directory name survives) for the shell function to change to.
+// (no line end, so that any directory name survives) for the shell function to change to. A
+// relative FAHN_JUMP_FILE names a file of the directory FAHN was started in, which is therefore
+// held open across the change.
 void Jump(const std::string& dir) {
-    if (!dos::ChangeDirectory(dir)) {
-        return;
-    }
     const char* jump_file = std::getenv("FAHN_JUMP_FILE");
-    if (jump_file == nullptr || *jump_file == '\0') {
-        return;
+    const bool tell = jump_file != nullptr && *jump_file != '\0';
+    const int start_dir = tell ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (dos::ChangeDirectory(dir) && tell) {
+        WriteJumpFile(start_dir, jump_file, dos::CurrentDirectory());
     }
-    std::ofstream file(jump_file, std::ios::binary | std::ios::trunc);
-    file << dos::CurrentDirectory();
+    if (start_dir >= 0) {
+        close(start_dir);
+    }
 }
 
 class Finder {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 struct KeyCase {
     std::string bytes;
     bool complete;
-    std::size_t used;
+    std::size_t used;  // 0: more bytes are needed, nothing decoded
     std::vector<int> codes;
 };
 
@@ -22,37 +23,62 @@ const KeyCase kKeys[] = {
     {"\x7F", false, 1, {8}},
     {"\x1b", true, 1, {27}},
     {"\x1b", false, 0, {}},  // maybe the start of a sequence: wait for more
+    {"", false, 0, {}},
     {"\x1b\x1b", false, 1, {27}},
     {"\x1b[A", false, 3, {0, 72}},     // up
     {"\x1b[Bq", false, 3, {0, 80}},    // down, then q
     {"\x1b[D", false, 3, {0, 75}},     // left
     {"\x1bOC", false, 3, {0, 77}},     // right in application mode
+    {"\x1b[H", false, 3, {0, 71}},     // home
+    {"\x1b[F", false, 3, {0, 79}},     // end
+    {"\x1b[Z", false, 3, {0, 15}},     // shift+tab
     {"\x1bOP", false, 3, {0, 59}},     // F1
+    {"\x1bOS", false, 3, {0, 62}},     // F4
+    {"\x1b[1;2Q", false, 6, {0, 60}},  // shift+F2: the modifier does not change the key
+    {"\x1b[11~", false, 5, {0, 59}},   // F1, old xterm
     {"\x1b[15~", false, 5, {0, 63}},   // F5
+    {"\x1b[17~", false, 5, {0, 64}},   // F6
+    {"\x1b[21~", false, 5, {0, 68}},   // F10
+    {"\x1b[23~", false, 5, {0, 133}},  // F11
+    {"\x1b[24~", false, 5, {0, 134}},  // F12
+    {"\x1b[16~", false, 5, {0, 255}},  // no key has 16
     {"\x1b[1;5C", false, 6, {0, 77}},  // ctrl+right
+    {"\x1b[2~", false, 4, {0, 82}},    // insert
     {"\x1b[3~", false, 4, {0, 83}},    // delete
-    {"\x1b[[A", false, 4, {0, 72}},    // Linux console F1 form, read as one key
+    {"\x1b[5~", false, 4, {0, 73}},    // page up
+    {"\x1b[6~", false, 4, {0, 81}},    // page down
+    {"\x1b[1~", false, 4, {0, 71}},    // home, Linux console
+    {"\x1b[4~", false, 4, {0, 79}},    // end, Linux console
+    {"\x1b[[A", false, 4, {0, 59}},    // F1 of the Linux console
+    {"\x1b[[E", false, 4, {0, 63}},    // F5 of the Linux console
+    {"\x1b[[", false, 0, {}},
     {"\x1b[1", false, 0, {}},
     {"\x1b[1", true, 3, {0, 255}},
     {"\x1bx", false, 2, {0, 'x'}},  // Alt+x
+    {"\x1bO", false, 0, {}},
+    {"\x1bO", true, 2, {0, 'O'}},  // Alt+O
     {"\x1b[\x01", false, 2, {0, 255}},
+    {"\x1b[99999999999~", false, 14, {0, 255}},
 };
 
 TEST(DecodeKey, EscapeSequencesAreOneExtendedKey) {
     for (const KeyCase& k : kKeys) {
-        std::vector<int> codes;
-        EXPECT_EQ(DecodeKey(k.bytes, k.complete, codes), k.used) << testing::PrintToString(k.bytes);
-        EXPECT_EQ(codes, k.codes) << testing::PrintToString(k.bytes);
+        const std::optional<DecodedKey> key = DecodeKey(k.bytes, k.complete);
+        ASSERT_EQ(key.has_value(), k.used != 0) << testing::PrintToString(k.bytes);
+        if (key) {
+            EXPECT_EQ(key->used, k.used) << testing::PrintToString(k.bytes);
+            EXPECT_EQ(key->codes, k.codes) << testing::PrintToString(k.bytes);
+        }
     }
 }
 
 TEST(DecodeKey, OverlongSequenceEndsAfterItsLimit) {
     const std::string bytes = "\x1b[" + std::string(100, '1');
-    std::vector<int> codes;
-    const std::size_t used = DecodeKey(bytes, false, codes);
-    EXPECT_GT(used, 0u);
-    EXPECT_LE(used, 32u);
-    EXPECT_EQ(codes, (std::vector<int>{0, 255}));
+    const std::optional<DecodedKey> key = DecodeKey(bytes, false);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_GT(key->used, 0u);
+    EXPECT_LE(key->used, 32u);
+    EXPECT_EQ(key->codes, (std::vector<int>{0, 255}));
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools_test {
+
+// Long enough for any machine; reaching it fails the test instead of hanging it.
+inline constexpr int kSafetyMs = 20000;
+
+struct PtyOptions {
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::string cwd;
+    std::vector<std::string> env;
+    // The terminal's mode at the start: raw (no echo, no line editing, signals from keys), or
+    // canonical with echo, as a shell leaves it for the programs it starts.
+    bool canonical = false;
+    // Standard output into a pipe instead of the terminal (read with ReadPipe...).
+    bool output_to_pipe = false;
+};
+
+// A program run in a new session whose controlling terminal is a pseudo-terminal. The test
+// side types keys and reads what the program writes to the terminal; output processing is off,
+// so the bytes arrive as written.
+class PtyRun {
+  public:
+    explicit PtyRun(const PtyOptions& options);
+    ~PtyRun();
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    // Keys typed before Start wait in the terminal for the program's first look.
+    void Type(std::string_view keys);
+    // Lets the program run (it waits for this before it is executed).
+    void Start();
+
+    // Reads the terminal until `text` appears after what earlier calls found; false when the
+    // output ended first.
+    bool ReadUntil(std::string_view text);
+    // Reads to the end of the terminal's output and waits for the program; its whole output.
+    std::string Finish();
+    // With output_to_pipe: the same for the pipe.
+    bool ReadPipeUntil(std::string_view text);
+    std::string FinishPipe();
+
+    int exit_code() const { return exit_code_; }  // -1 when a signal ended the program
+    // The terminal's mode, as the program left or set it; and a mode set from outside.
+    termios Mode() const;
+    void SetMode(const termios& mode) const;
+    // Waits until the terminal's mode satisfies `wanted`; false at the safety limit.
+    template <typename Predicate>
+    bool WaitForMode(Predicate wanted) const {
+        for (int waited = 0; waited < kSafetyMs; ++waited) {
+            if (wanted(Mode())) {
+                return true;
+            }
+            PauseOneMs();
+        }
+        return false;
+    }
+
+  private:
+    struct Stream {
+        int fd = -1;
+        std::string output;
+        std::size_t cursor = 0;
+    };
+    static bool ReadSome(Stream& stream);
+    static bool ReadUntil(Stream& stream, std::string_view text);
+    void Wait();
+    static void PauseOneMs();
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int go_ = -1;
+    Stream terminal_;
+    Stream pipe_;
+    bool waited_ = false;
+    int exit_code_ = -1;
+};
+
+// The mode a shell leaves for the programs it starts, and checks of a mode.
+bool IsCanonicalWithEcho(const termios& mode);
+bool IsKeyMode(const termios& mode);  // non-canonical, no echo: FAHN reading keys
+
+}  // namespace tools_test
