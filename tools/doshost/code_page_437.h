@@ -21,6 +21,16 @@ std::string Cp437FromUtf8(std::string_view utf8, char unmappable = '?');
 // becomes DEL (0x7F): never a wildcard, and unequal to every letter a mask can hold.
 std::string DosNameFromHost(std::string_view host);
 
+// The Unicode code point of a code page 437 byte.
+char32_t CodePointOfCp437(unsigned char byte);
+
+// Decodes the well-formed UTF-8 sequence at text[pos] into `cp`; returns its length, or 0 when
+// the bytes there are no well-formed sequence (a stray byte).
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Number of characters in a UTF-8 text: each well-formed sequence and each stray byte counts one.
 std::size_t Utf8Length(std::string_view utf8);
 

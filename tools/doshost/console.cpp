@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "code_page_437.h"
 
@@ -20,6 +22,17 @@ bool IsControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// C0, DEL and C1: the code points a terminal may take as controls.
+bool IsControlCodePoint(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// A byte that is no character of UTF-8, left as it is unless a terminal of an 8-bit character
+// set would take it for a C1 control.
+bool IsC1Byte(std::uint8_t byte) {
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
 std::string WithoutControls(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -30,31 +43,100 @@ std::string WithoutControls(std::string_view text) {
     return out;
 }
 
-bool HasControlOrHigh(std::string_view text) {
+// Plain printable ASCII (most of what the tools write) is the same in every form.
+bool IsPlainAscii(std::string_view text) {
     for (const char c : text) {
         if (IsControl(c) || static_cast<std::uint8_t>(c) >= 0x80) {
-            return true;
+            return false;
         }
     }
-    return false;
+    return true;
+}
+
+bool IsUtf8Codeset(const char* codeset) {
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
 }
 
 }  // namespace
 
-Encoding EncodingFromLocale() {
-    if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        return Encoding::DosBytes;
+// Converts characters into a character set through iconv, one at a time, so that a character
+// the set lacks becomes "?" and the rest still converts. Results are kept: names repeat the same
+// few letters.
+class CharsetEncoder {
+  public:
+    static std::unique_ptr<CharsetEncoder> Open(const std::string& charset) {
+        const iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            return nullptr;
+        }
+        return std::unique_ptr<CharsetEncoder>(new CharsetEncoder(cd));
     }
-    const char* codeset = nl_langinfo(CODESET);
-    const bool utf8 = codeset != nullptr &&
-                      (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    // Only the character set was wanted; number formats stay those of the C locale.
-    std::setlocale(LC_CTYPE, "C");
-    return utf8 ? Encoding::Utf8 : Encoding::DosBytes;
+    ~CharsetEncoder() { iconv_close(cd_); }
+    CharsetEncoder(const CharsetEncoder&) = delete;
+    CharsetEncoder& operator=(const CharsetEncoder&) = delete;
+
+    void Append(std::string& out, char32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            return;
+        }
+        auto known = converted_.find(cp);
+        if (known == converted_.end()) {
+            known = converted_.emplace(cp, Convert(cp)).first;
+        }
+        out += known->second;
+    }
+
+  private:
+    explicit CharsetEncoder(iconv_t cd) : cd_(cd) {}
+
+    std::string Convert(char32_t cp) {
+        std::string utf8;
+        AppendUtf8(utf8, cp);
+        char buffer[16];
+        char* in = utf8.data();
+        std::size_t in_left = utf8.size();
+        char* out = buffer;
+        std::size_t out_left = sizeof buffer;
+        const std::size_t done = iconv(cd_, &in, &in_left, &out, &out_left);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (done == static_cast<std::size_t>(-1) || in_left != 0) {
+            return "?";
+        }
+        return std::string(buffer, static_cast<std::size_t>(out - buffer));
+    }
+
+    iconv_t cd_;
+    std::unordered_map<char32_t, std::string> converted_;
+};
+
+OutputForm OutputFormOf(const char* locale_name, const char* codeset) {
+    if (locale_name == nullptr || codeset == nullptr || std::strcmp(locale_name, "C") == 0 ||
+        std::strcmp(locale_name, "POSIX") == 0) {
+        return {Encoding::DosBytes, {}};
+    }
+    if (IsUtf8Codeset(codeset)) {
+        return {Encoding::Utf8, {}};
+    }
+    return {Encoding::Charset, codeset};
 }
 
-Console::Console(Encoding encoding, int fd)
-    : encoding_(encoding), fd_(fd), terminal_(isatty(fd) == 1) {
+OutputForm OutputFormFromLocale() {
+    const char* name = std::setlocale(LC_CTYPE, "");
+    const OutputForm form = OutputFormOf(name, name == nullptr ? nullptr : nl_langinfo(CODESET));
+    // Only the character set was wanted; everything else stays as in the C locale.
+    std::setlocale(LC_CTYPE, "C");
+    return form;
+}
+
+Console::Console(const OutputForm& form, int fd)
+    : encoding_(form.encoding), fd_(fd), terminal_(isatty(fd) == 1) {
+    if (encoding_ == Encoding::Charset) {
+        charset_ = CharsetEncoder::Open(form.charset);
+        if (charset_ == nullptr) {
+            encoding_ = Encoding::DosBytes;
+        }
+    }
     buffer_.reserve(kFlushSize + 1024);
 }
 
@@ -62,18 +144,52 @@ Console::~Console() {
     Flush();
 }
 
+std::string Console::Converted(std::string_view text, Text kind) const {
+    if (encoding_ == Encoding::DosBytes) {
+        // The exact DOS bytes: 0x80-0x9F are letters of the code page here.
+        const std::string clean = WithoutControls(text);
+        return kind == Text::Utf8 ? Cp437FromUtf8(clean) : clean;
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    const auto put = [&](char32_t cp) {
+        if (IsControlCodePoint(cp)) {
+            out += '?';
+        } else if (encoding_ == Encoding::Utf8) {
+            AppendUtf8(out, cp);
+        } else {
+            charset_->Append(out, cp);
+        }
+    };
+    if (kind == Text::Dos) {
+        for (const char c : text) {
+            put(CodePointOfCp437(static_cast<unsigned char>(c)));
+        }
+        return out;
+    }
+    // Host names and UTF-8 member names: each well-formed sequence is a character; any other
+    // byte is kept as it is (a name in the locale's own bytes), unless it is a C1 control there.
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, pos, cp);
+        if (length == 0) {
+            const auto byte = static_cast<std::uint8_t>(text[pos++]);
+            out += IsC1Byte(byte) ? '?' : static_cast<char>(byte);
+            continue;
+        }
+        put(cp);
+        pos += length;
+    }
+    return out;
+}
+
 void Console::Put(std::string_view text, Text kind) {
-    // Plain ASCII (most of what the tools write) is the same in every form.
-    if (!HasControlOrHigh(text)) {
+    if (IsPlainAscii(text)) {
         Append(text);
         return;
     }
-    const std::string clean = WithoutControls(text);
-    if (encoding_ == Encoding::Utf8) {
-        Append(kind == Text::Dos ? Utf8FromCp437(clean) : clean);
-    } else {
-        Append(kind == Text::Utf8 ? Cp437FromUtf8(clean) : clean);
-    }
+    Append(Converted(text, kind));
 }
 
 void Console::PutPadded(std::string_view text, Text kind, std::size_t width) {
@@ -97,7 +213,7 @@ std::size_t Console::Columns(std::string_view text, Text kind) const {
         case Text::Dos:
             return text.size();
         case Text::Host:
-            return encoding_ == Encoding::Utf8 ? Utf8Length(text) : text.size();
+            return encoding_ == Encoding::DosBytes ? text.size() : Utf8Length(text);
         case Text::Utf8:
             return Utf8Length(text);
     }
@@ -105,7 +221,10 @@ std::size_t Console::Columns(std::string_view text, Text kind) const {
 }
 
 void Console::EndLine() {
-    Append(encoding_ == Encoding::Utf8 ? "\n" : "\r\n");
+    Append(encoding_ == Encoding::DosBytes ? "\r\n" : "\n");
+    if (terminal_) {
+        Flush();
+    }
 }
 
 void Console::CarriageReturn() {
@@ -140,12 +259,21 @@ void Console::Flush() {
     buffer_.clear();
 }
 
-void PutHelpText(Console& out, std::string_view title, std::span<const std::string_view> lines) {
+void PutHelpText(Console& out, std::string_view title, std::string_view version,
+                 std::span<const std::string_view> lines) {
     out.PutLine(title);
     out.PutLine(std::string(title.size(), '\xCD'));
+    out.Put("Version ");
+    out.PutLine(version);
     for (const std::string_view line : lines) {
         out.PutLine(line);
     }
+}
+
+void PutVersionLine(Console& out, std::string_view name, std::string_view version) {
+    out.Put(name);
+    out.Put(" Version ");
+    out.PutLine(version);
 }
 
 }  // namespace dos

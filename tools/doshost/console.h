@@ -1,17 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace dos {
 
-// How the console writes: the DOS bytes (code page 437, CR LF), or UTF-8 with LF.
-enum class Encoding { DosBytes, Utf8 };
+// How the console writes: the DOS bytes (code page 437, CR LF), UTF-8 with LF, or another
+// character set of the locale with LF.
+enum class Encoding { DosBytes, Utf8, Charset };
 
-// The locale's choice (LC_ALL, LC_CTYPE, LANG): UTF-8 when its character set is UTF-8.
-Encoding EncodingFromLocale();
+struct OutputForm {
+    Encoding encoding = Encoding::DosBytes;
+    std::string charset;  // with Encoding::Charset: the locale's character set, as iconv names it
+};
+
+// The form for a locale of that name and character set (name null: no such locale): the C and
+// POSIX locales keep the DOS bytes, UTF-8 locales UTF-8, every other locale its character set.
+OutputForm OutputFormOf(const char* locale_name, const char* codeset);
+// The form for the locale that LC_ALL, LC_CTYPE and LANG choose.
+OutputForm OutputFormFromLocale();
 
 // What a piece of text written to the console is made of.
 enum class Text {
@@ -20,12 +30,17 @@ enum class Text {
     Utf8,  // UTF-8: member names that their archive marks as UTF-8
 };
 
+class CharsetEncoder;
+
 // Standard output as a DOS text file: buffered, converted for the encoding. Control characters
-// inside texts are shown as "?", so no name can move the cursor or program the terminal; only
-// EndLine, CarriageReturn and ClearToLineEnd write controls.
+// inside texts (C0, DEL and, where the output has them, C1) are shown as "?", so no name can move
+// the cursor or program the terminal; only EndLine, CarriageReturn and ClearToLineEnd write
+// controls. On a terminal each line is written as it ends; into files and pipes in large blocks.
 class Console {
   public:
-    explicit Console(Encoding encoding, int fd = 1);
+    // A character set that cannot be converted to falls back to the DOS bytes.
+    explicit Console(const OutputForm& form, int fd = 1);
+    explicit Console(Encoding encoding, int fd = 1) : Console(OutputForm{encoding, {}}, fd) {}
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -53,14 +68,21 @@ class Console {
 
   private:
     void Append(std::string_view bytes);
+    // The text as this console's bytes, controls shown as "?".
+    std::string Converted(std::string_view text, Text kind) const;
 
     Encoding encoding_;
+    std::unique_ptr<CharsetEncoder> charset_;
     int fd_;
     bool terminal_;
     std::string buffer_;
 };
 
-// A help text: the title, a row of "═" (0xCD) as long as the title, then the lines.
-void PutHelpText(Console& out, std::string_view title, std::span<const std::string_view> lines);
+// A help text: the title, a row of "═" (0xCD) as long as the title, "Version " and the version,
+// then the lines.
+void PutHelpText(Console& out, std::string_view title, std::string_view version,
+                 std::span<const std::string_view> lines);
+// What --version prints: the program's name, " Version " and the version.
+void PutVersionLine(Console& out, std::string_view name, std::string_view version);
 
 }  // namespace dos

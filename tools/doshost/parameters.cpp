@@ -12,6 +12,16 @@ bool IsSwitch(std::string_view parameter) {
            (parameter[0] == '/' && parameter.size() == 2 && parameter[1] != '/');
 }
 
+LongOption LongOptionOf(std::string_view parameter) {
+    if (parameter == "--help") {
+        return LongOption::Help;
+    }
+    if (parameter == "--version") {
+        return LongOption::Version;
+    }
+    return LongOption::None;
+}
+
 MaskParameter SplitMaskParameter(std::string_view parameter) {
     std::string path(parameter);
     for (char& c : path) {

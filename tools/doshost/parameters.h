@@ -9,6 +9,11 @@ namespace dos {
 // character ("/r", "/?"): on Linux a longer parameter starting with "/" is an absolute path.
 bool IsSwitch(std::string_view parameter);
 
+// The two long options of Linux habit that both tools understand besides their DOS switches;
+// any other parameter starting with "--" stays a switch whose second character is "-".
+enum class LongOption { None, Help, Version };
+LongOption LongOptionOf(std::string_view parameter);
+
 // A mask parameter split the DOS way: "\" counts as "/", the directory part runs up to and
 // including the last "/", the rest is the mask. Host paths are not cut to DOS lengths.
 struct MaskParameter {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,10 @@ using dos::Console;
 using dos::Text;
 
 // The help text, code page 437 (0x81 ü, 0x84 ä).
+constexpr std::string_view kName = "FAHN";  // with the version, what --version prints
+constexpr std::string_view kVersion = "3.1b";
 constexpr std::string_view kHelpTitle = "FAHN   FAHNdung Nach Dateien";
 constexpr std::string_view kHelpLines[] = {
-    "Version 3.1b",
     "",
     "FAHN sucht nach allen Dateien, die einer \x81"
     "bergebenen Maske entsprechen.",
@@ -68,7 +70,7 @@ struct FindName {
 };
 
 void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kHelpTitle, kHelpLines);
+    dos::PutHelpText(out, kHelpTitle, kVersion, kHelpLines);
 }
 
 void PrintMethods(Console& out) {
@@ -135,7 +137,6 @@ class Finder {
 
     void SearchTree(const std::string& p) {
         dos::DirSearch search(p);
-        bool heading_printed = false;
         dos::DirEntry entry;
         while (!Stopped() && search.Next(entry)) {
             if (keyboard_.KeyPressed()) {
@@ -147,18 +148,18 @@ class Finder {
             }
             if (Matches(dos::DosNameFromHost(entry.name))) {
                 if (const auto details = dos::ReadFileDetails(p + entry.name)) {
-                    PrintHeading(p, heading_printed);
+                    PrintHeading(p);
                     PrintFind(FindName{entry.name}, p, static_cast<std::int64_t>(details->size),
                               arc::DosStampFromUnixTime(details->modified));
                 }
             }
             if (!Stopped()) {
-                SearchArchive(entry.name, p, heading_printed);
+                SearchArchive(entry.name, p);
             }
         }
     }
 
-    void SearchArchive(const std::string& name, const std::string& p, bool& heading_printed) {
+    void SearchArchive(const std::string& name, const std::string& p) {
         // With no kind allowed, no file can open as an archive: the call would only cost a
         // file open per file.
         if (arc::AllowedKinds() == arc::kNoKinds) {
@@ -171,7 +172,7 @@ class Finder {
                 CheckKeys();
             }
             if (!member.Name.empty() && Matches(MemberDosName(member))) {
-                PrintHeading(p, heading_printed);
+                PrintHeading(p);
                 PrintFind(FindName{name, &member}, p, member.OrigSize, member.Stamp);
             }
             if (ended_) {
@@ -190,11 +191,14 @@ class Finder {
         return arc::MatchMaskList(settings_.MaskList, dos_name);
     }
 
-    void PrintHeading(const std::string& p, bool& heading_printed) {
-        if (heading_printed) {
+    // The heading stands before a directory's first find and again whenever the finds of another
+    // directory (a subdirectory's) were printed since, so that no find stands under a heading
+    // that is not its directory's.
+    void PrintHeading(const std::string& p) {
+        if (last_heading_ == p) {
             return;
         }
-        heading_printed = true;
+        last_heading_ = p;
         out_.EndLine();
         out_.Put(p, Text::Host);
         out_.EndLine();
@@ -265,26 +269,38 @@ class Finder {
         keyboard_.DiscardKeys();
         out_.CarriageReturn();
         out_.ClearToLineEnd();
+        out_.Flush();  // the message goes as soon as the key is pressed
     }
 
     Console& out_;
     dos::Keyboard& keyboard_;
     const Settings& settings_;
+    std::optional<std::string> last_heading_;
     bool abort_ = false;
     bool ended_ = false;
 };
 
-// Reads the parameters; false when the program ends here (help, methods list).
+// Reads the parameters; false when the program ends here (help, version, methods list). Without
+// any mask parameter nothing could be found, so the help stands in for a walk that would print
+// nothing.
 bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
-    if (argc < 2) {
-        PrintHelp(out);
-        return false;
-    }
+    bool any_mask = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view parameter = argv[i];
+        switch (dos::LongOptionOf(parameter)) {
+            case dos::LongOption::Help:
+                PrintHelp(out);
+                return false;
+            case dos::LongOption::Version:
+                dos::PutVersionLine(out, kName, kVersion);
+                return false;
+            case dos::LongOption::None:
+                break;
+        }
         if (dos::IsSwitch(parameter)) {
             switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {
                 case '?':
+                case 'H':
                     PrintHelp(out);
                     return false;
                 case 'S':
@@ -311,6 +327,11 @@ bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
         const dos::MaskParameter mask = dos::SplitMaskParameter(parameter);
         settings.StartDir = mask.dir;
         dos::AppendMask(settings.MaskList, mask.mask);
+        any_mask = true;
+    }
+    if (!any_mask) {
+        PrintHelp(out);
+        return false;
     }
     if (settings.StartDir.empty()) {
         settings.StartDir = dos::DriveRoot(dos::CurrentDrive());
@@ -319,7 +340,7 @@ bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
 }
 
 int Run(int argc, char** argv) {
-    Console out(dos::EncodingFromLocale());
+    Console out(dos::OutputFormFromLocale());
     arc::SetAllowedKinds(arc::kAllKinds);
     arc::SetSfxKinds(arc::kNoKinds);
     Settings settings;

@@ -23,9 +23,10 @@ using dos::Console;
 using dos::Text;
 
 // The help text, code page 437 (0x84 ä, 0x81 ü).
+constexpr std::string_view kName = "KAZ";  // with the version, what --version prints
+constexpr std::string_view kVersion = "3.1c";
 constexpr std::string_view kHelpTitle = "KAZ   KAtalog Zeigen";
 constexpr std::string_view kHelpLines[] = {
-    "Version 3.1c",
     "",
     "KAZ  zeigt die Inhalte von Archiven an.",
     "KAZ  zeigt alle Archive (ZIP, ZOO, ARC, LZH, ARJ, PAK, SQZ).",
@@ -80,7 +81,7 @@ std::string OneDecimal(double value) {
 }
 
 void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kHelpTitle, kHelpLines);
+    dos::PutHelpText(out, kHelpTitle, kVersion, kHelpLines);
 }
 
 void PrintMethods(Console& out) {
@@ -181,13 +182,24 @@ class Lister {
     Totals totals_;
 };
 
-// Reads the parameters; false when a switch ended the program (help, methods list).
+// Reads the parameters; false when a switch ended the program (help, version, methods list).
 bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view parameter = argv[i];
+        switch (dos::LongOptionOf(parameter)) {
+            case dos::LongOption::Help:
+                PrintHelp(out);
+                return false;
+            case dos::LongOption::Version:
+                dos::PutVersionLine(out, kName, kVersion);
+                return false;
+            case dos::LongOption::None:
+                break;
+        }
         if (dos::IsSwitch(parameter)) {
             switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {
                 case '?':
+                case 'H':
                     PrintHelp(out);
                     return false;
                 case 'R':
@@ -221,7 +233,7 @@ bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
 }
 
 int Run(int argc, char** argv) {
-    Console out(dos::EncodingFromLocale());
+    Console out(dos::OutputFormFromLocale());
     arc::SetAllowedKinds(arc::kAllKinds);
     arc::SetSfxKinds(arc::kAllKinds);
     Settings settings;

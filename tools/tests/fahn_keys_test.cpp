@@ -36,21 +36,25 @@ void MakeFourFiles(const TempTree& tree) {
 constexpr const char* kA = "    a.txt                            1  05.03.95  14:30";
 constexpr const char* kC = "    c.txt                            1  05.03.95  14:30";
 constexpr const char* kD = "    d.txt                            1  05.03.95  14:30";
+constexpr const char* kZ = "    z.txt                            1  05.03.95  14:30";
 
+// The find after the subdirectory's finds stands under its own directory's heading again.
 TEST(FahnKeys, KeyPausesAndSearchGoesOnWithoutLosingAFind) {
     TempTree tree;
     MakeFourFiles(tree);
     tree.Fixture("demo.zip", "k/sub/demo.zip");
+    tree.File("k/z.txt", "z");
     PtyRun run(Fahn(tree, {"k/*.txt"}));
     run.Type("x");
     run.Start();
     ASSERT_TRUE(run.ReadUntil(kPause));
     run.Type("q");
-    EXPECT_EQ(run.Finish(), std::string(kPause) + kResume +
-                                Lines({"", "k/", kA, kC, kD, "", "k/sub/",
-                                       "    demo.zip<readme.txt>          1120  05.03.95  14:30",
-                                       "    demo.zip<guide.txt>            360  05.03.95  14:30"},
-                                      Locale::C));
+    EXPECT_EQ(run.Finish(),
+              std::string(kPause) + kResume +
+                  Lines({"", "k/", kA, kC, kD, "", "k/sub/",
+                         "    demo.zip<readme.txt>          1120  05.03.95  14:30",
+                         "    demo.zip<guide.txt>            360  05.03.95  14:30", "", "k/", kZ},
+                        Locale::C));
     EXPECT_EQ(run.exit_code(), 0);
 }
 

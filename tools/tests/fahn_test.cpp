@@ -62,15 +62,38 @@ const std::string kHelpDos = Lines(
 
 TEST(Fahn, HelpWithoutParametersAndForQuestionMark) {
     TempTree tree;
-    EXPECT_EQ(Fahn(tree, {}).out, kHelpDos);
-    EXPECT_EQ(Fahn(tree, {"-?"}).out, kHelpDos);
-    EXPECT_EQ(Fahn(tree, {"*.txt", "/?"}).out, kHelpDos);
+    MakeTree(tree);
+    const std::map<std::string, std::string> env = {{"DOSHOST_ROOT", "top"}};
+    // Without a mask nothing could be found: switches alone show the help instead of a walk.
+    const std::vector<std::vector<std::string>> helps = {
+        {},
+        {"-?"},
+        {"top/*.txt", "/?"},
+        {"-h"},
+        {"/H"},
+        {"--help"},
+        {"-n"},
+        {"-j", "-s"},
+        {"-a"},
+        {"-x"},
+        {"top/*.txt", "--help", "-m"},
+    };
+    for (const auto& args : helps) {
+        EXPECT_EQ(Fahn(tree, args, Locale::C, env).out, kHelpDos) << testing::PrintToString(args);
+    }
     const std::string utf8 = Fahn(tree, {}, Locale::Utf8).out;
     EXPECT_EQ(utf8.substr(0, utf8.find("Version")),
               "FAHN   FAHNdung Nach Dateien\n════════════════════════════\n");
     EXPECT_NE(utf8.find("\nFAHN sucht nach allen Dateien, die einer übergebenen Maske "
                         "entsprechen.\n"),
               std::string::npos);
+}
+
+TEST(Fahn, VersionLine) {
+    TempTree tree;
+    EXPECT_EQ(Fahn(tree, {"--version"}).out, "FAHN Version 3.1b\r\n");
+    EXPECT_EQ(Fahn(tree, {"top/*.txt", "--version", "-?"}, Locale::Utf8).out,
+              "FAHN Version 3.1b\n");
 }
 
 TEST(Fahn, MethodsListEndsTheProgram) {
@@ -85,11 +108,13 @@ TEST(Fahn, MethodsListEndsTheProgram) {
     EXPECT_EQ(out.substr(out.size() - 41), "        PKZip 2.04 SFX   .EXE     15563\r\n");
 }
 
-TEST(Fahn, FindsFilesAndMembersUnderOneHeadingPerDirectory) {
+// A directory's heading stands before its first find and again after another directory's
+// finds, so every find stands under the heading of its own directory.
+TEST(Fahn, FindsFilesAndMembersUnderTheHeadingOfTheirDirectory) {
     TempTree tree;
     MakeTree(tree);
-    const std::initializer_list<std::string_view> expected = {"", "top/",     kA, kReadme, kGuide,
-                                                              "", "top/sub/", kX, kZ};
+    const std::initializer_list<std::string_view> expected = {
+        "", "top/", kA, kReadme, kGuide, "", "top/sub/", kX, "", "top/", kZ};
     EXPECT_EQ(Fahn(tree, {"top/*.txt"}).out, Lines(expected, Locale::C));
     EXPECT_EQ(Fahn(tree, {"top/*.txt"}, Locale::Utf8).out, Lines(expected, Locale::Utf8));
 }
@@ -98,7 +123,7 @@ TEST(Fahn, NotInArchivesWithN) {
     TempTree tree;
     MakeTree(tree);
     EXPECT_EQ(Fahn(tree, {"-n", "top/*.TXT"}).out,
-              Lines({"", "top/", kA, "", "top/sub/", kX, kZ}, Locale::C));
+              Lines({"", "top/", kA, "", "top/sub/", kX, "", "top/", kZ}, Locale::C));
 }
 
 TEST(Fahn, LastMaskParameterDecidesTheStart) {
@@ -108,15 +133,15 @@ TEST(Fahn, LastMaskParameterDecidesTheStart) {
     const std::map<std::string, std::string> env = {{"DOSHOST_ROOT", "top"}};
     // No directory part in the last parameter: the root of the current drive.
     EXPECT_EQ(Fahn(tree, {"elsewhere/*.txt", "*.dat"}, Locale::C, env).out,
-              Lines({"", "top/", kA, kReadme, kEmpty, kGuide, "", "top/sub/", kX, kZ}, Locale::C));
+              Lines({"", "top/", kA, kReadme, kEmpty, kGuide, "", "top/sub/", kX, "", "top/", kZ},
+                    Locale::C));
     EXPECT_EQ(Fahn(tree, {"-a", "elsewhere/*.dat"}, Locale::C, env).out,
               Lines({"", "top/", kEmpty}, Locale::C));
 }
 
-TEST(Fahn, NoMaskReportsNothing) {
+TEST(Fahn, EmptyMaskReportsNothing) {
     TempTree tree;
     MakeTree(tree);
-    EXPECT_EQ(Fahn(tree, {"-n"}, Locale::C, {{"DOSHOST_ROOT", "top"}}).out, "");
     EXPECT_EQ(Fahn(tree, {"top/"}).out, "");
 }
 
@@ -140,11 +165,29 @@ TEST(Fahn, SelfExtractorsOnlyWithS) {
                     Locale::C));
 }
 
+// The name field is 24 columns wide: shorter names are padded to it, longer ones push the rest
+// of the line right.
 TEST(Fahn, LongNamesPushTheLineRight) {
     TempTree tree;
     tree.File("d/a-very-long-file-name-indeed.txt", "abc");
     EXPECT_EQ(Fahn(tree, {"d/*.txt"}).out,
               Lines({"", "d/", "    a-very-long-file-name-indeed.txt         3  05.03.95  14:30"},
+                    Locale::C));
+    for (const char* name : {"twenty-two-chars-x.txt", "twenty-three-chars1.txt",
+                             "twenty-four-characte.txt", "twenty-five-character.txt"}) {
+        tree.File(std::string("w/") + name, "x");
+    }
+    tree.Fixture("demo.zip", "w/longnam.zip");
+    tree.Fixture("demo.zip", "w/longname.zip");
+    EXPECT_EQ(Fahn(tree, {"w/*.txt"}).out,
+              Lines({"", "w/", "    longnam.zip<readme.txt>       1120  05.03.95  14:30",
+                     "    longnam.zip<guide.txt>         360  05.03.95  14:30",
+                     "    longname.zip<readme.txt>      1120  05.03.95  14:30",
+                     "    longname.zip<guide.txt>        360  05.03.95  14:30",
+                     "    twenty-five-character.txt         1  05.03.95  14:30",
+                     "    twenty-four-characte.txt         1  05.03.95  14:30",
+                     "    twenty-three-chars1.txt          1  05.03.95  14:30",
+                     "    twenty-two-chars-x.txt           1  05.03.95  14:30"},
                     Locale::C));
 }
 
@@ -173,6 +216,54 @@ TEST(Fahn, NamesInBothForms) {
                     Locale::Utf8));
 }
 
+// In a locale of another character set the names and texts are converted to it.
+TEST(Fahn, NamesInTheLocalesCharacterSet) {
+    if (Latin1LocaleDir().empty()) {
+        GTEST_SKIP() << "localedef cannot make a de_DE.ISO-8859-1 locale here";
+    }
+    TempTree tree;
+    tree.File(
+        "u/gr\xC3\xBC\xC3\x9F"
+        "e.txt",
+        "12345");
+    tree.Fixture("namen.zip", "u/namen.zip");
+    EXPECT_EQ(Fahn(tree, {"u/*.txt"}, Locale::Latin1).out,
+              Lines({"", "u/",
+                     "    gr\xFC\xDF"
+                     "e.txt                        5  05.03.95  14:30",
+                     "    namen.zip<m\xFCll.txt>              1  06.05.97  07:08",
+                     "    namen.zip<gr\xFC\xDF"
+                     "e.txt>             8  06.05.97  07:08"},
+                    Locale::Latin1));
+    EXPECT_EQ(Fahn(tree, {"--version"}, Locale::Latin1).out, "FAHN Version 3.1b\n");
+}
+
+// C1 controls (U+009B is CSI) in file and member names cannot reach the terminal; in the DOS
+// bytes the same bytes are letters of the code page and stay.
+TEST(Fahn, C1ControlsInNamesAreShownAsQuestionMarks) {
+    TempTree tree;
+    tree.File(
+        "c/a\xC2\x9B"
+        "1m.txt",
+        "x");
+    tree.File("c/u.zip", StoredZip({"b\xC2\x9B"
+                                    "2J.txt"},
+                                   0, 0x0800));
+    const std::initializer_list<std::string_view> shown = {
+        "", "c/", "    a?1m.txt                         1  05.03.95  14:30",
+        "    u.zip<b?2J.txt>                  0  05.03.95  14:30"};
+    EXPECT_EQ(Fahn(tree, {"c/*.txt"}, Locale::Utf8).out, Lines(shown, Locale::Utf8));
+    if (!Latin1LocaleDir().empty()) {
+        EXPECT_EQ(Fahn(tree, {"c/*.txt"}, Locale::Latin1).out, Lines(shown, Locale::Latin1));
+    }
+    EXPECT_EQ(Fahn(tree, {"c/*.txt"}).out,
+              Lines({"", "c/",
+                     "    a\xC2\x9B"
+                     "1m.txt                        1  05.03.95  14:30",
+                     "    u.zip<b?2J.txt>                  0  05.03.95  14:30"},
+                    Locale::C));
+}
+
 }  // namespace
 }  // namespace tools_test
 
@@ -185,7 +276,7 @@ TEST(Fahn, JumpPromptWithoutATerminalGoesOn) {
     // No key can ever come: every prompt counts as answered with "no".
     EXPECT_EQ(Fahn(tree, {"-j", "-n", "top/*.txt"}).out,
               Lines({"", "top/", std::string(kA) + "  Jump?", "", "top/sub/",
-                     std::string(kX) + "  Jump?", std::string(kZ) + "  Jump?"},
+                     std::string(kX) + "  Jump?", "", "top/", std::string(kZ) + "  Jump?"},
                     Locale::C));
 }
 

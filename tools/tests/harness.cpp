@@ -22,12 +22,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* LocaleName(Locale locale) {
+    switch (locale) {
+        case Locale::C:
+            return "C";
+        case Locale::Utf8:
+            return "C.UTF-8";
+        case Locale::Latin1:
+            return "de_DE.ISO-8859-1";
+    }
+    return "C";
+}
+
 std::vector<std::string> Environment(const RunOptions& options) {
     std::map<std::string, std::string> env = {
-        {"LC_ALL", options.locale == Locale::C ? "C" : "C.UTF-8"},
+        {"LC_ALL", LocaleName(options.locale)},
         {"TZ", "UTC"},
         {"PATH", "/usr/bin:/bin"},
     };
+    if (options.locale == Locale::Latin1) {
+        env["LOCPATH"] = Latin1LocaleDir();
+    }
     for (const auto& [key, value] : options.env) {
         env[key] = value;
     }
@@ -115,6 +130,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     return run;
 }
 
+const std::string& Latin1LocaleDir() {
+    static const TempTree tree;
+    static const std::string dir = [] {
+        const std::string command = "localedef -i de_DE -f ISO-8859-1 '" +
+                                    tree.Path("de_DE.ISO-8859-1") + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? tree.root() : std::string();
+    }();
+    return dir;
+}
+
 std::string Lines(std::initializer_list<std::string_view> lines, Locale locale) {
     std::string text;
     for (const std::string_view line : lines) {
@@ -186,7 +211,8 @@ std::string SelfExtractor(const std::string& zip_bytes) {
     return program + zip_bytes;
 }
 
-std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size) {
+std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size,
+                      std::uint16_t flags) {
     std::string zip;
     const auto u16 = [&zip](std::uint32_t v) {
         zip += static_cast<char>(v & 0xFF);
@@ -194,8 +220,8 @@ std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size)
     };
     for (const std::string& name : names) {
         zip += "PK\x03\x04";
-        u16(10);      // version needed
-        u16(0);       // flags
+        u16(10);  // version needed
+        u16(flags);
         u16(0);       // stored
         u16(0x73C0);  // 14:30
         u16(0x1E65);  // 5 March 1995

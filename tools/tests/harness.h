@@ -12,8 +12,9 @@ namespace tools_test {
 inline constexpr const char* kKaz = KAZ_PATH;
 inline constexpr const char* kFahn = FAHN_PATH;
 
-// The two forms the programs write: DOS bytes in the C locale, UTF-8 in C.UTF-8.
-enum class Locale { C, Utf8 };
+// The forms the programs write: DOS bytes in the C locale, UTF-8 in C.UTF-8, the locale's own
+// character set in de_DE.ISO-8859-1 (Latin1; see Latin1LocaleDir).
+enum class Locale { C, Utf8, Latin1 };
 
 struct RunResult {
     int exit_code = -1;  // -1 when the program did not end normally (a signal)
@@ -31,6 +32,10 @@ struct RunOptions {
 // Runs the program without a controlling terminal, standard input from /dev/null.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options);
+
+// The directory of a de_DE.ISO-8859-1 locale made for the tests with localedef (for LOCPATH);
+// empty when it cannot be made, and the tests in that locale are skipped.
+const std::string& Latin1LocaleDir();
 
 // Lines joined with the line end of the locale's form, each line ended.
 std::string Lines(std::initializer_list<std::string_view> lines, Locale locale);
@@ -68,6 +73,8 @@ std::string SelfExtractor(const std::string& zip_bytes);
 
 // A ZIP of stored members without data, from the published local-header layout, dated
 // 1995-03-05 14:30; each declares `size` bytes as its original size.
-std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size = 0);
+// `flags` are the general-purpose flags of every member (bit 11: the names are UTF-8).
+std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size = 0,
+                      std::uint16_t flags = 0);
 
 }  // namespace tools_test

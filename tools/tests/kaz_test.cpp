@@ -71,8 +71,22 @@ const std::string kHelpDos =
 
 TEST(Kaz, HelpTextInDosBytes) {
     TempTree tree;
-    EXPECT_EQ(Kaz(tree, {"-?"}).out, kHelpDos);
-    EXPECT_EQ(Kaz(tree, {"/?", "-r"}).out, kHelpDos);  // ends the program at once
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-?"}, {"/?", "-r"}, {"-h"}, {"/H"}, {"--help"}, {"*.zip", "--help", "-m"}}) {
+        // Each ends the program at once.
+        EXPECT_EQ(Kaz(tree, args).out, kHelpDos) << testing::PrintToString(args);
+    }
+}
+
+TEST(Kaz, VersionLine) {
+    TempTree tree;
+    EXPECT_EQ(Kaz(tree, {"--version"}).out, "KAZ Version 3.1c\r\n");
+    EXPECT_EQ(Kaz(tree, {"-r", "--version", "-?"}, Locale::Utf8).out, "KAZ Version 3.1c\n");
+    // Other words with two dashes are switches whose second character is "-": ignored.
+    EXPECT_EQ(Kaz(tree, {"--verbose"}).out,
+              Lines({kTotalsRule,
+                     "Gesamt:              0         0     0.0    ... in insgesamt 0 Dateien"},
+                    Locale::C));
 }
 
 TEST(Kaz, HelpTextInUtf8) {
@@ -260,6 +274,56 @@ TEST(Kaz, MemberNamesInCodePage437AndUtf8) {
                      kTotalsRule,
                      "Gesamt:              9         9    90.0    ... in insgesamt 2 Dateien"},
                     Locale::Utf8));
+}
+
+// In a locale of another character set the texts and names are converted to it; what it lacks
+// (the double line under the title) becomes "?".
+TEST(Kaz, OutputInTheLocalesCharacterSet) {
+    if (Latin1LocaleDir().empty()) {
+        GTEST_SKIP() << "localedef cannot make a de_DE.ISO-8859-1 locale here";
+    }
+    TempTree tree;
+    tree.Fixture("namen.zip", "namen.zip");
+    tree.Fixture("old.arc",
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e/alt.arc");
+    EXPECT_EQ(
+        Kaz(tree, {"-r"}, Locale::Latin1).out,
+        Lines(
+            {"",
+             "PKArc/PKPak: Gr\xFC\xDF"
+             "e/alt.arc",
+             kRule, kNotes, "", "PKZip: namen.zip", kRule,
+             "m\xFCll.txt             1         1   100.0      06.05.97  07:08     8CDC1683",
+             "gr\xFC\xDF"
+             "e.txt            8         8   100.0      06.05.97  07:08     152E9449",
+             kTotalsRule, "Gesamt:            469       159    33.8    ... in insgesamt 3 Dateien"},
+            Locale::Latin1));
+    const std::string help = Kaz(tree, {"-?"}, Locale::Latin1).out;
+    EXPECT_EQ(help.substr(0, help.find("\n\n")),
+              "KAZ   KAtalog Zeigen\n"
+              "????????????????????\n"
+              "Version 3.1c");
+    EXPECT_NE(help.find("\nSie wird ohne jede Gew\xE4hr f\xFCr Fehlerfreiheit geliefert.\n"),
+              std::string::npos);
+    EXPECT_EQ(help.find('\r'), std::string::npos);
+}
+
+// C1 controls (U+009B is CSI) in member names cannot reach the terminal.
+TEST(Kaz, C1ControlsInNamesAreShownAsQuestionMarks) {
+    TempTree tree;
+    tree.File("u.zip", StoredZip({"b\xC2\x9B"
+                                  "2J.txt"},
+                                 0, 0x0800));
+    for (const Locale locale : {Locale::C, Locale::Utf8}) {
+        EXPECT_EQ(
+            Kaz(tree, {}, locale).out,
+            Lines({"", "PKZip: u.zip", kRule,
+                   "b?2J.txt             1         0     0.0      05.03.95  14:30     00000000",
+                   kTotalsRule,
+                   "Gesamt:              0         0     0.0    ... in insgesamt 1 Dateien"},
+                  locale));
+    }
 }
 
 TEST(Kaz, HostNamesAreShownAsTheyAre) {

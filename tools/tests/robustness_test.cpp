@@ -34,7 +34,8 @@ RunResult Check(const std::string& program, const TempTree& tree,
     return run;
 }
 
-// Only line ends may be control characters in the output.
+// Only line ends may be control characters in the output: no C0, no DEL, and where the output
+// has them, no C1 controls (U+0080-U+009F in UTF-8, the bytes 0x80-0x9F in an 8-bit set).
 void ExpectNoControls(const std::string& out, Locale locale) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
@@ -43,6 +44,28 @@ void ExpectNoControls(const std::string& out, Locale locale) {
             continue;
         }
         ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int(c) << " at " << i;
+        if (locale == Locale::Latin1) {
+            ASSERT_FALSE(c >= 0x80 && c <= 0x9F) << "C1 byte " << int(c) << " at " << i;
+        }
+        if (locale == Locale::Utf8 && c >= 0x80) {
+            // A well-formed sequence must not stand for a C1 control; a byte outside one must
+            // not be one of the C1 bytes.
+            std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            for (std::size_t k = 1; k < length; ++k) {
+                if (i + k >= out.size() ||
+                    (static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) {
+                    length = 0;
+                }
+            }
+            if (length == 0) {
+                ASSERT_FALSE(c <= 0x9F) << "stray C1 byte " << int(c) << " at " << i;
+                continue;
+            }
+            const auto second = static_cast<unsigned char>(out[i + 1]);
+            ASSERT_FALSE(c == 0xC2 && second <= 0x9F)
+                << "C1 control U+00" << std::hex << int(second) << " at " << std::dec << i;
+            i += length - 1;
+        }
     }
 }
 
@@ -63,10 +86,21 @@ TEST(Robustness, NamesWithEveryByteValue) {
     members.push_back(all);
     tree.File("n/" + all.substr(0, 200), "y");
     tree.File("n/sub/members.zip", StoredZip(members));
-    for (const Locale locale : {Locale::C, Locale::Utf8}) {
+    // C1 controls written as UTF-8 (U+009B is CSI), in a file name and in UTF-8 member names.
+    const std::string csi =
+        "csi\xC2\x9B"
+        "31m\xC2\x85.txt";
+    tree.File("n/" + csi, "z");
+    tree.File("n/sub/utf8.zip", StoredZip({csi, "\xC2\x80\xC2\x9F.txt"}, 0, 0x0800));
+    std::vector<Locale> locales = {Locale::C, Locale::Utf8};
+    if (!Latin1LocaleDir().empty()) {
+        locales.push_back(Locale::Latin1);
+    }
+    for (const Locale locale : locales) {
+        SCOPED_TRACE(static_cast<int>(locale));
         const RunResult kaz = Check(kKaz, tree, {"-r", "n/*.*"}, locale);
         ExpectNoControls(kaz.out, locale);
-        EXPECT_NE(kaz.out.find("in insgesamt 255 Dateien"), std::string::npos);
+        EXPECT_NE(kaz.out.find("in insgesamt 257 Dateien"), std::string::npos);
         const RunResult fahn = Check(kFahn, tree, {"n/*.*"}, locale);
         ExpectNoControls(fahn.out, locale);
         EXPECT_NE(fahn.out.find("members.zip<?.txt>"), std::string::npos);  // ESC and the others

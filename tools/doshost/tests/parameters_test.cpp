@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace dos {
 namespace {
@@ -20,6 +21,18 @@ const SwitchCase kSwitches[] = {
 TEST(Parameters, SwitchesStartWithDashOrAreSlashAndOneCharacter) {
     for (const SwitchCase& s : kSwitches) {
         EXPECT_EQ(IsSwitch(s.parameter), s.is_switch) << s.parameter;
+    }
+}
+
+TEST(Parameters, LongOptionsOfLinuxHabit) {
+    const std::pair<std::string, LongOption> cases[] = {
+        {"--help", LongOption::Help},     {"--version", LongOption::Version},
+        {"--HELP", LongOption::None},     {"--hel", LongOption::None},
+        {"--versions", LongOption::None}, {"-help", LongOption::None},
+        {"--", LongOption::None},         {"help", LongOption::None},
+    };
+    for (const auto& [parameter, option] : cases) {
+        EXPECT_EQ(LongOptionOf(parameter), option) << parameter;
     }
 }
 
