@@ -20,6 +20,8 @@ fahn() {
     } 9<>"$_fahn_file"
     _fahn_dir=${_fahn_dir%x}
     if [ -n "$_fahn_dir" ]; then
+        # FAHN leaves the answered prompt without a line end; the prompt of the shell follows.
+        printf '\n'
         cd -- "$_fahn_dir" || return
     fi
     return "$_fahn_status"

@@ -168,6 +168,7 @@ struct FunctionCase {
     const char* name;
     const char* keys;
     std::string pwd;  // relative to the tree; empty: the run is ended by Ctrl-C
+    std::string end;  // how the prompt's line ends before the script goes on
 };
 
 class FahnShellFunction : public testing::TestWithParam<const char*> {};
@@ -178,9 +179,10 @@ TEST_P(FahnShellFunction, ChangesDirectoryAndLeavesNoFile) {
         GTEST_SKIP() << GetParam() << " is not installed";
     }
     const FunctionCase cases[] = {
-        {"yes", "y", "s/inner dir"},
-        {"no", "n", "."},
-        {"Ctrl-C", "\x03", ""},
+        // After a jump the function ends the line that FAHN leaves open.
+        {"yes", "y", "s/inner dir", "Jump? y\nstatus 0"},
+        {"no", "n", ".", "Jump?\r\nstatus 0"},
+        {"Ctrl-C", "\x03", "", ""},
     };
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +202,7 @@ TEST_P(FahnShellFunction, ChangesDirectoryAndLeavesNoFile) {
         if (c.pwd.empty()) {
             EXPECT_FALSE(fs::exists(tree.Path("pwd")));
         } else {
-            EXPECT_NE(terminal.find("status 0"), std::string::npos) << terminal;
+            EXPECT_NE(terminal.find(c.end), std::string::npos) << terminal;
             EXPECT_EQ(ReadFile(tree.Path("pwd")), c.pwd == "." ? tree.root() : tree.Path(c.pwd));
         }
         EXPECT_TRUE(fs::is_empty(tree.Path("tmp")));
