@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -39,6 +40,24 @@ std::string WithoutControls(std::string_view text) {
         if (IsControl(c)) {
             c = '?';
         }
+    }
+    return out;
+}
+
+// The text with each UTF-8 sequence of a C1 control replaced by "?"; every other byte stays.
+std::string WithoutC1Sequences(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, pos, cp);
+        if (length > 1 && IsControlCodePoint(cp)) {
+            out += '?';
+        } else {
+            out.append(text.substr(pos, std::max<std::size_t>(length, 1)));
+        }
+        pos += std::max<std::size_t>(length, 1);
     }
     return out;
 }
@@ -146,9 +165,17 @@ Console::~Console() {
 
 std::string Console::Converted(std::string_view text, Text kind) const {
     if (encoding_ == Encoding::DosBytes) {
-        // The exact DOS bytes: 0x80-0x9F are letters of the code page here.
+        // The exact DOS bytes: 0x80-0x9F are letters of the code page here. A host name keeps its
+        // bytes too, but it is UTF-8, and a C1 control in it is no letter.
         const std::string clean = WithoutControls(text);
-        return kind == Text::Utf8 ? Cp437FromUtf8(clean) : clean;
+        switch (kind) {
+            case Text::Dos:
+                return clean;
+            case Text::Utf8:
+                return Cp437FromUtf8(clean);
+            case Text::Host:
+                return WithoutC1Sequences(clean);
+        }
     }
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -213,7 +240,10 @@ std::size_t Console::Columns(std::string_view text, Text kind) const {
         case Text::Dos:
             return text.size();
         case Text::Host:
-            return encoding_ == Encoding::DosBytes ? text.size() : Utf8Length(text);
+            if (encoding_ != Encoding::DosBytes) {
+                return Utf8Length(text);
+            }
+            return IsPlainAscii(text) ? text.size() : Converted(text, kind).size();
         case Text::Utf8:
             return Utf8Length(text);
     }

@@ -238,8 +238,7 @@ TEST(Fahn, NamesInTheLocalesCharacterSet) {
     EXPECT_EQ(Fahn(tree, {"--version"}, Locale::Latin1).out, "FAHN Version 3.1b\n");
 }
 
-// C1 controls (U+009B is CSI) in file and member names cannot reach the terminal; in the DOS
-// bytes the same bytes are letters of the code page and stay.
+// C1 controls (U+009B is CSI) in file and member names cannot reach the terminal, in any form.
 TEST(Fahn, C1ControlsInNamesAreShownAsQuestionMarks) {
     TempTree tree;
     tree.File(
@@ -256,12 +255,7 @@ TEST(Fahn, C1ControlsInNamesAreShownAsQuestionMarks) {
     if (!Latin1LocaleDir().empty()) {
         EXPECT_EQ(Fahn(tree, {"c/*.txt"}, Locale::Latin1).out, Lines(shown, Locale::Latin1));
     }
-    EXPECT_EQ(Fahn(tree, {"c/*.txt"}).out,
-              Lines({"", "c/",
-                     "    a\xC2\x9B"
-                     "1m.txt                        1  05.03.95  14:30",
-                     "    u.zip<b?2J.txt>                  0  05.03.95  14:30"},
-                    Locale::C));
+    EXPECT_EQ(Fahn(tree, {"c/*.txt"}).out, Lines(shown, Locale::C));
 }
 
 }  // namespace

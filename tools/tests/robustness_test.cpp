@@ -34,8 +34,8 @@ RunResult Check(const std::string& program, const TempTree& tree,
     return run;
 }
 
-// Only line ends may be control characters in the output: no C0, no DEL, and where the output
-// has them, no C1 controls (U+0080-U+009F in UTF-8, the bytes 0x80-0x9F in an 8-bit set).
+// Only line ends may be control characters in the output: no C0, no DEL, and no C1 controls
+// (U+0080-U+009F in UTF-8 and in the host names of the DOS bytes, 0x80-0x9F in an 8-bit set).
 void ExpectNoControls(const std::string& out, Locale locale) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
@@ -44,6 +44,11 @@ void ExpectNoControls(const std::string& out, Locale locale) {
             continue;
         }
         ASSERT_TRUE(c >= 0x20 && c != 0x7F) << "control byte " << int(c) << " at " << i;
+        if (locale == Locale::C && c == 0xC2 && i + 1 < out.size()) {
+            // Host names are UTF-8; no code page 437 name of the tree has "┬" before 0x80-0x9F.
+            const auto next = static_cast<unsigned char>(out[i + 1]);
+            ASSERT_FALSE(next >= 0x80 && next <= 0x9F) << "C1 control in a host name at " << i;
+        }
         if (locale == Locale::Latin1) {
             ASSERT_FALSE(c >= 0x80 && c <= 0x9F) << "C1 byte " << int(c) << " at " << i;
         }

@@ -96,8 +96,8 @@ TEST(Console, ShowsControlCharactersOfTextsAsQuestionMarks) {
 }
 
 // C1 controls (U+0080-U+009F; U+009B is CSI) in names: as characters, and as the bytes that a
-// terminal of an 8-bit character set takes for them. In the DOS bytes those are letters of the
-// code page (0x9B is the cent sign) and stay.
+// terminal of an 8-bit character set takes for them. In the DOS bytes those bytes are letters of
+// the code page (0x9B is the cent sign) and stay.
 TEST(Console, ShowsC1ControlsOfNamesAsQuestionMarks) {
     struct Case {
         OutputForm form;
@@ -119,6 +119,11 @@ TEST(Console, ShowsC1ControlsOfNamesAsQuestionMarks) {
         {kLatin1, Text::Host, "\xC2\x9B\x9B\x85\xA0", "???\xA0"},
         {kLatin1, Text::Utf8, "\xC2\x9Bx", "?x"},
         {dos, Text::Host, "\x9B", "\x9B"},
+        // A host name is UTF-8: its C1 controls are no letters of the code page.
+        {dos, Text::Host,
+         "a\xC2\x9B"
+         "1m\xC3\xBC",
+         "a?1m\xC3\xBC"},
         {dos, Text::Dos, "\x9B", "\x9B"},
         {dos, Text::Utf8, "\xC2\x9B", "?"},
     };
@@ -128,6 +133,7 @@ TEST(Console, ShowsC1ControlsOfNamesAsQuestionMarks) {
     }
     // A control shown as "?" takes one column.
     EXPECT_EQ(Written(utf8, [](Console& c) { c.PutPadded("\xC2\x9B", Text::Host, 3); }), "?  ");
+    EXPECT_EQ(Written(dos, [](Console& c) { c.PutPadded("\xC2\x9B", Text::Host, 3); }), "?  ");
 }
 
 TEST(Console, OutputFormOfTheLocale) {
