@@ -8,8 +8,9 @@ packages=(
     qt6-base-dev
     qt6-translations-l10n  # Qt's own dialog texts in German
     fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
-    locales
+    locales  # also the sources localedef needs: the tests make a de_DE.ISO-8859-1 locale
     zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against
+    zsh  # the shell function of FAHN is tested in bash, zsh and dash
     clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
 )
 
