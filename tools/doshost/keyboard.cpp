@@ -419,9 +419,21 @@ bool Keyboard::KeyPressed() {
 int Keyboard::ReadKey() {
     while (codes_.empty()) {
         if (bytes_.empty()) {
-            // In the background a key typed stops the program at its read until it is the
-            // foreground job again, as for any program that waits for its terminal.
-            if (FillBuffer(HoldsTerminal() ? -1 : kForegroundCheckMs) == Fill::Gone) {
+            if (fd_ < 0) {
+                return kNoKey;
+            }
+            if (!HoldsTerminal()) {
+                // In the background the keys belong to the foreground job: the wait reads
+                // nothing (a read would stop the program, racing with the shell's fg) and looks
+                // again after a while or a signal.
+                if (tcgetpgrp(fd_) < 0) {
+                    Close();  // the terminal has gone
+                    return kNoKey;
+                }
+                poll(nullptr, 0, kForegroundCheckMs);
+                continue;
+            }
+            if (FillBuffer(-1) == Fill::Gone) {
                 return kNoKey;
             }
             continue;

@@ -38,7 +38,8 @@ std::optional<DecodedKey> DecodeKey(std::string_view bytes, bool complete);
 // non-canonical mode without echo. It gives the terminal's mode back when it is stopped (Ctrl-Z),
 // ended by a signal or destroyed, and takes it up again when it is continued in the foreground;
 // it gives back only while the mode on the terminal is still the one it set, so a mode that
-// another program set meanwhile stays. In the background no key is ever waiting.
+// another program set meanwhile stays. In the background no key is ever waiting, and a wait for
+// a key goes on until the program is the foreground job.
 class Keyboard {
   public:
     explicit Keyboard(int output_fd = STDOUT_FILENO);
