@@ -111,18 +111,13 @@ std::string Utf8FromCp437(std::string_view cp437) {
 std::string Cp437FromUtf8(std::string_view utf8, char unmappable) {
     std::string out;
     out.reserve(utf8.size());
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(utf8, pos, cp);
-        if (length == 0) {
-            out += utf8[pos++];
-            continue;
-        }
-        const int byte = Cp437ByteOf(cp);
-        out += byte < 0 ? unmappable : static_cast<char>(byte);
-        pos += length;
-    }
+    ForEachUtf8(
+        utf8,
+        [&](char32_t cp, std::string_view) {
+            const int byte = Cp437ByteOf(cp);
+            out += byte < 0 ? unmappable : static_cast<char>(byte);
+        },
+        [&](unsigned char byte) { out += static_cast<char>(byte); });
     return out;
 }
 
@@ -138,13 +133,8 @@ std::string DosNameFromHost(std::string_view host) {
 
 std::size_t Utf8Length(std::string_view utf8) {
     std::size_t count = 0;
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(utf8, pos, cp);
-        pos += length == 0 ? 1 : length;
-        ++count;
-    }
+    ForEachUtf8(
+        utf8, [&](char32_t, std::string_view) { ++count; }, [&](unsigned char) { ++count; });
     return count;
 }
 

@@ -28,6 +28,24 @@ char32_t CodePointOfCp437(unsigned char byte);
 // the bytes there are no well-formed sequence (a stray byte).
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
 
+// Walks a text as UTF-8: `on_character(code point, its bytes)` for each well-formed sequence,
+// `on_stray(byte)` for every other byte.
+template <typename OnCharacter, typename OnStray>
+void ForEachUtf8(std::string_view text, OnCharacter on_character, OnStray on_stray) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, pos, cp);
+        if (length == 0) {
+            on_stray(static_cast<unsigned char>(text[pos]));
+            ++pos;
+        } else {
+            on_character(cp, text.substr(pos, length));
+            pos += length;
+        }
+    }
+}
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

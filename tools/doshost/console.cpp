@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 
 #include "code_page_437.h"
+#include "parameters.h"
 
 namespace dos {
 namespace {
@@ -48,17 +48,16 @@ std::string WithoutControls(std::string_view text) {
 std::string WithoutC1Sequences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, pos, cp);
-        if (length > 1 && IsControlCodePoint(cp)) {
-            out += '?';
-        } else {
-            out.append(text.substr(pos, std::max<std::size_t>(length, 1)));
-        }
-        pos += std::max<std::size_t>(length, 1);
-    }
+    ForEachUtf8(
+        text,
+        [&](char32_t cp, std::string_view bytes) {
+            if (IsControlCodePoint(cp)) {
+                out += '?';
+            } else {
+                out += bytes;
+            }
+        },
+        [&](unsigned char byte) { out += static_cast<char>(byte); });
     return out;
 }
 
@@ -196,18 +195,9 @@ std::string Console::Converted(std::string_view text, Text kind) const {
     }
     // Host names and UTF-8 member names: each well-formed sequence is a character; any other
     // byte is kept as it is (a name in the locale's own bytes), unless it is a C1 control there.
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, pos, cp);
-        if (length == 0) {
-            const auto byte = static_cast<std::uint8_t>(text[pos++]);
-            out += IsC1Byte(byte) ? '?' : static_cast<char>(byte);
-            continue;
-        }
-        put(cp);
-        pos += length;
-    }
+    ForEachUtf8(
+        text, [&](char32_t cp, std::string_view) { put(cp); },
+        [&](unsigned char byte) { out += IsC1Byte(byte) ? '?' : static_cast<char>(byte); });
     return out;
 }
 
@@ -289,21 +279,34 @@ void Console::Flush() {
     buffer_.clear();
 }
 
-void PutHelpText(Console& out, std::string_view title, std::string_view version,
-                 std::span<const std::string_view> lines) {
-    out.PutLine(title);
-    out.PutLine(std::string(title.size(), '\xCD'));
+void PutHelpText(Console& out, const ProgramTexts& texts) {
+    out.PutLine(texts.help_title);
+    out.PutLine(std::string(texts.help_title.size(), '\xCD'));
     out.Put("Version ");
-    out.PutLine(version);
-    for (const std::string_view line : lines) {
+    out.PutLine(texts.version);
+    for (const std::string_view line : texts.help_lines) {
         out.PutLine(line);
     }
 }
 
-void PutVersionLine(Console& out, std::string_view name, std::string_view version) {
-    out.Put(name);
+void PutVersionLine(Console& out, const ProgramTexts& texts) {
+    out.Put(texts.name);
     out.Put(" Version ");
-    out.PutLine(version);
+    out.PutLine(texts.version);
+}
+
+bool AnswerLongOption(Console& out, const ProgramTexts& texts, std::string_view parameter) {
+    switch (LongOptionOf(parameter)) {
+        case LongOption::Help:
+            PutHelpText(out, texts);
+            return true;
+        case LongOption::Version:
+            PutVersionLine(out, texts);
+            return true;
+        case LongOption::None:
+            break;
+    }
+    return false;
 }
 
 }  // namespace dos

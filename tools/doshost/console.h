@@ -78,11 +78,21 @@ class Console {
     std::string buffer_;
 };
 
-// A help text: the title, a row of "═" (0xCD) as long as the title, "Version " and the version,
+// The texts of a program's help and version, code page 437.
+struct ProgramTexts {
+    std::string_view name;     // "KAZ"
+    std::string_view version;  // "3.1c"
+    std::string_view help_title;
+    std::span<const std::string_view> help_lines;
+};
+
+// The help text: the title, a row of "═" (0xCD) as long as the title, "Version " and the version,
 // then the lines.
-void PutHelpText(Console& out, std::string_view title, std::string_view version,
-                 std::span<const std::string_view> lines);
-// What --version prints: the program's name, " Version " and the version.
-void PutVersionLine(Console& out, std::string_view name, std::string_view version);
+void PutHelpText(Console& out, const ProgramTexts& texts);
+// The version line: the program's name, " Version " and the version.
+void PutVersionLine(Console& out, const ProgramTexts& texts);
+// For --help the help text, for --version the version line; false (and nothing written) for any
+// other parameter.
+bool AnswerLongOption(Console& out, const ProgramTexts& texts, std::string_view parameter);
 
 }  // namespace dos

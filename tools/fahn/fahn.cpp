@@ -26,9 +26,7 @@ namespace {
 using dos::Console;
 using dos::Text;
 
-// The help text, code page 437 (0x81 ü, 0x84 ä).
-constexpr std::string_view kName = "FAHN";  // with the version, what --version prints
-constexpr std::string_view kVersion = "3.1b";
+// The help text, code page 437 (0x81 ü, 0x84 ä): the title and the lines after the version.
 constexpr std::string_view kHelpTitle = "FAHN   FAHNdung Nach Dateien";
 constexpr std::string_view kHelpLines[] = {
     "",
@@ -51,6 +49,8 @@ constexpr std::string_view kHelpLines[] = {
     "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
     "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert.",
 };
+// What the help and the version line show.
+constexpr dos::ProgramTexts kTexts{"FAHN", "3.1b", kHelpTitle, kHelpLines};
 
 constexpr std::string_view kPauseText = "Unterbrochen, Tastendruck f\x81r weiter...";
 
@@ -70,7 +70,7 @@ struct FindName {
 };
 
 void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kHelpTitle, kVersion, kHelpLines);
+    dos::PutHelpText(out, kTexts);
 }
 
 void PrintMethods(Console& out) {
@@ -287,15 +287,8 @@ bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
     bool any_mask = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view parameter = argv[i];
-        switch (dos::LongOptionOf(parameter)) {
-            case dos::LongOption::Help:
-                PrintHelp(out);
-                return false;
-            case dos::LongOption::Version:
-                dos::PutVersionLine(out, kName, kVersion);
-                return false;
-            case dos::LongOption::None:
-                break;
+        if (dos::AnswerLongOption(out, kTexts, parameter)) {
+            return false;
         }
         if (dos::IsSwitch(parameter)) {
             switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {

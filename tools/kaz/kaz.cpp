@@ -22,9 +22,7 @@ namespace {
 using dos::Console;
 using dos::Text;
 
-// The help text, code page 437 (0x84 ä, 0x81 ü).
-constexpr std::string_view kName = "KAZ";  // with the version, what --version prints
-constexpr std::string_view kVersion = "3.1c";
+// The help text, code page 437 (0x84 ä, 0x81 ü): the title and the lines after the version.
 constexpr std::string_view kHelpTitle = "KAZ   KAtalog Zeigen";
 constexpr std::string_view kHelpLines[] = {
     "",
@@ -49,6 +47,8 @@ constexpr std::string_view kHelpLines[] = {
     "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
     "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert.",
 };
+// What the help and the version line show.
+constexpr dos::ProgramTexts kTexts{"KAZ", "3.1c", kHelpTitle, kHelpLines};
 
 constexpr std::string_view kColumnRule =
     "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
@@ -81,7 +81,7 @@ std::string OneDecimal(double value) {
 }
 
 void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kHelpTitle, kVersion, kHelpLines);
+    dos::PutHelpText(out, kTexts);
 }
 
 void PrintMethods(Console& out) {
@@ -186,15 +186,8 @@ class Lister {
 bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view parameter = argv[i];
-        switch (dos::LongOptionOf(parameter)) {
-            case dos::LongOption::Help:
-                PrintHelp(out);
-                return false;
-            case dos::LongOption::Version:
-                dos::PutVersionLine(out, kName, kVersion);
-                return false;
-            case dos::LongOption::None:
-                break;
+        if (dos::AnswerLongOption(out, kTexts, parameter)) {
+            return false;
         }
         if (dos::IsSwitch(parameter)) {
             switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {

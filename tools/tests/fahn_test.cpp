@@ -191,13 +191,18 @@ TEST(Fahn, LongNamesPushTheLineRight) {
                     Locale::C));
 }
 
-TEST(Fahn, NamesInBothForms) {
-    TempTree tree;
+// A host name in UTF-8 and an archive with a code page 437 and a UTF-8 member name.
+void MakeNamesTree(const TempTree& tree) {
     tree.File(
         "u/gr\xC3\xBC\xC3\x9F"
         "e.txt",
         "12345");
     tree.Fixture("namen.zip", "u/namen.zip");
+}
+
+TEST(Fahn, NamesInBothForms) {
+    TempTree tree;
+    MakeNamesTree(tree);
     // The masks' ü and Ü match the host name's ü (UTF-8 on disk) and the members' (0x81 and
     // UTF-8).
     const std::vector<std::string> masks = {"u/GR\xC3\xBC*.*", "u/m\xC3\x9C*.TXT"};
@@ -222,11 +227,7 @@ TEST(Fahn, NamesInTheLocalesCharacterSet) {
         GTEST_SKIP() << "localedef cannot make a de_DE.ISO-8859-1 locale here";
     }
     TempTree tree;
-    tree.File(
-        "u/gr\xC3\xBC\xC3\x9F"
-        "e.txt",
-        "12345");
-    tree.Fixture("namen.zip", "u/namen.zip");
+    MakeNamesTree(tree);
     EXPECT_EQ(Fahn(tree, {"u/*.txt"}, Locale::Latin1).out,
               Lines({"", "u/",
                      "    gr\xFC\xDF"

@@ -89,16 +89,27 @@ TEST(Kaz, VersionLine) {
                     Locale::C));
 }
 
-TEST(Kaz, HelpTextInUtf8) {
+// In UTF-8 and in another character set (where the double line becomes "?"), with LF.
+TEST(Kaz, HelpTextInOtherForms) {
+    struct Form {
+        Locale locale;
+        std::string rule;
+        std::string terms;
+    };
+    std::vector<Form> forms = {{Locale::Utf8, "════════════════════",
+                                "Sie wird ohne jede Gewähr für Fehlerfreiheit geliefert."}};
+    if (!Latin1LocaleDir().empty()) {
+        forms.push_back({Locale::Latin1, "????????????????????",
+                         "Sie wird ohne jede Gew\xE4hr f\xFCr Fehlerfreiheit geliefert."});
+    }
     TempTree tree;
-    const std::string out = Kaz(tree, {"-?"}, Locale::Utf8).out;
-    EXPECT_EQ(out.substr(0, out.find("\n\n")),
-              "KAZ   KAtalog Zeigen\n"
-              "════════════════════\n"
-              "Version 3.1c");
-    EXPECT_NE(out.find("\nSie wird ohne jede Gewähr für Fehlerfreiheit geliefert.\n"),
-              std::string::npos);
-    EXPECT_EQ(out.find('\r'), std::string::npos);
+    for (const Form& form : forms) {
+        const std::string out = Kaz(tree, {"-?"}, form.locale).out;
+        EXPECT_EQ(out.substr(0, out.find("\n\n")),
+                  "KAZ   KAtalog Zeigen\n" + form.rule + "\nVersion 3.1c");
+        EXPECT_NE(out.find("\n" + form.terms + "\n"), std::string::npos);
+        EXPECT_EQ(out.find('\r'), std::string::npos);
+    }
 }
 
 // The methods list: the self-extractor table, two rows to a line. Row 18's archive data is
@@ -276,8 +287,7 @@ TEST(Kaz, MemberNamesInCodePage437AndUtf8) {
                     Locale::Utf8));
 }
 
-// In a locale of another character set the texts and names are converted to it; what it lacks
-// (the double line under the title) becomes "?".
+// In a locale of another character set the names are converted to it.
 TEST(Kaz, OutputInTheLocalesCharacterSet) {
     if (Latin1LocaleDir().empty()) {
         GTEST_SKIP() << "localedef cannot make a de_DE.ISO-8859-1 locale here";
@@ -299,14 +309,6 @@ TEST(Kaz, OutputInTheLocalesCharacterSet) {
              "e.txt            8         8   100.0      06.05.97  07:08     152E9449",
              kTotalsRule, "Gesamt:            469       159    33.8    ... in insgesamt 3 Dateien"},
             Locale::Latin1));
-    const std::string help = Kaz(tree, {"-?"}, Locale::Latin1).out;
-    EXPECT_EQ(help.substr(0, help.find("\n\n")),
-              "KAZ   KAtalog Zeigen\n"
-              "????????????????????\n"
-              "Version 3.1c");
-    EXPECT_NE(help.find("\nSie wird ohne jede Gew\xE4hr f\xFCr Fehlerfreiheit geliefert.\n"),
-              std::string::npos);
-    EXPECT_EQ(help.find('\r'), std::string::npos);
 }
 
 // C1 controls (U+009B is CSI) in member names cannot reach the terminal.
