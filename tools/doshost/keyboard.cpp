@@ -164,13 +164,11 @@ void GiveBackKeyMode() {
     }
 }
 
-// Signals that end the program, the stop from the terminal (Ctrl-Z) and the continue.
-constexpr std::array<int, 5> kEndingSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
-constexpr std::size_t kHandledCount = kEndingSignals.size() + 2;
-constexpr std::array<int, kHandledCount> kHandledSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                                            SIGPIPE, SIGTSTP, SIGCONT};
-std::array<struct sigaction, kHandledCount> g_previous{};
-std::array<bool, kHandledCount> g_installed{};
+// The signals that end the program, the stop from the terminal (Ctrl-Z) and the continue.
+constexpr std::array kHandledSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                        SIGPIPE, SIGTSTP, SIGCONT};
+std::array<struct sigaction, kHandledSignals.size()> g_previous{};
+std::array<bool, kHandledSignals.size()> g_installed{};
 
 void Install(int sig, void (*handler)(int)) {
     struct sigaction action {};
@@ -361,10 +359,8 @@ Keyboard::Fill Keyboard::FillBuffer(int timeout_ms) {
             got = true;
             continue;
         }
-        if (n < 0 && errno == EINTR) {
-            return got ? Fill::Bytes : Fill::Nothing;  // a stop or continue: look at the mode again
-        }
-        if (n < 0 && errno == EAGAIN) {
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            // All there was, or a stop or continue came between: the caller looks again.
             return got ? Fill::Bytes : Fill::Nothing;
         }
         // End of file or an error with nothing read: the terminal hung up.
