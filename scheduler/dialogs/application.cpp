@@ -74,7 +74,7 @@ Application::Application(std::string name, std::string programKey)
 }
 
 int Application::Run() {
-    if (IsFirstInstance()) {
+    if (FirstInstance()) {
         InitApplication();
     }
     InitInstance();

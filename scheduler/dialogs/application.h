@@ -36,7 +36,7 @@ class Application {
     virtual ~Application() = default;
 
     const std::string& Name() const { return name_; }
-    bool IsFirstInstance() const { return lock_.IsFirst(); }
+    bool FirstInstance() const { return lock_.IsFirst(); }
 
     int Run();
     // Ends the program with that exit code: at once when the event loop runs, else when the

@@ -167,35 +167,50 @@ class NumberBinding : public TextBinding {
     NumberEdit* number_;
 };
 
+// The tracked controls: each notes the value it shows when it is loaded from the record, and
+// tells later whether it shows another one now.
+
 template <class Flag>
-class CheckBinding : public detail::FieldBinding {
+class TrackedCheckBox : public detail::FieldBinding {
   public:
-    CheckBinding(QAbstractButton* control, QButtonGroup* group, Flag& field)
-        : control_(control), group_(group), field_(field) {}
+    TrackedCheckBox(QAbstractButton* control, Flag& field) : control_(control), field_(field) {}
     void Load() override {
-        // A radio group could not show all its buttons clear otherwise.
-        if (group_ != nullptr) {
-            group_->setExclusive(false);
-        }
-        control_->setChecked(field_ != 0);
-        if (group_ != nullptr) {
-            group_->setExclusive(true);
-        }
+        Show(field_ != 0);
         noted_ = control_->isChecked();
     }
     void Store() override { field_ = control_->isChecked() ? 1 : 0; }
     bool Changed() const override { return control_->isChecked() != noted_; }
 
-  private:
+  protected:
+    virtual void Show(bool checked) { control_->setChecked(checked); }
     QAbstractButton* control_;
-    QButtonGroup* group_;
+
+  private:
     Flag& field_;
     bool noted_ = false;
 };
 
-class SpinBinding : public detail::FieldBinding {
+template <class Flag>
+class TrackedRadioButton : public TrackedCheckBox<Flag> {
   public:
-    SpinBinding(SpinControl* control, SpinRange& field) : control_(control), field_(field) {}
+    TrackedRadioButton(QAbstractButton* control, QButtonGroup* group, Flag& field)
+        : TrackedCheckBox<Flag>(control, field), group_(group) {}
+
+  protected:
+    void Show(bool checked) override {
+        // A radio group could not show all its buttons clear otherwise.
+        group_->setExclusive(false);
+        this->control_->setChecked(checked);
+        group_->setExclusive(true);
+    }
+
+  private:
+    QButtonGroup* group_;
+};
+
+class TrackedScrollBar : public detail::FieldBinding {
+  public:
+    TrackedScrollBar(SpinControl* control, SpinRange& field) : control_(control), field_(field) {}
     void Load() override {
         control_->Load(field_);
         noted_ = control_->Position();
@@ -417,7 +432,10 @@ namespace {
 template <class Flag>
 std::unique_ptr<detail::FieldBinding> MakeCheckBinding(QWidget* control, Flag& flag) {
     auto* button = static_cast<QAbstractButton*>(control);
-    return std::make_unique<CheckBinding<Flag>>(button, button->group(), flag);
+    if (button->group() != nullptr) {
+        return std::make_unique<TrackedRadioButton<Flag>>(button, button->group(), flag);
+    }
+    return std::make_unique<TrackedCheckBox<Flag>>(button, flag);
 }
 
 }  // namespace
@@ -439,7 +457,7 @@ void TemplateDialog::BindCheck(int id, std::uint16_t& flag) {
 void TemplateDialog::BindSpin(int id, SpinRange& range) {
     if (QWidget* control = BindTarget(id, {ControlKind::Spinner})) {
         bindings_.push_back(
-            std::make_unique<SpinBinding>(static_cast<SpinControl*>(control), range));
+            std::make_unique<TrackedScrollBar>(static_cast<SpinControl*>(control), range));
         bindings_.back()->id = id;
     }
 }

@@ -32,9 +32,9 @@ void ClockFace::SetClientSize(int width, int height) {
         hourLayer_.reset();
         minuteLayer_.reset();
         ForceFullRedraw();
-        window_ = (w > 0 && h > 0) ? QImage(w, h, QImage::Format_RGB32) : QImage();
-        if (!window_.isNull()) {
-            window_.fill(Qt::black);
+        windowDC_ = (w > 0 && h > 0) ? QImage(w, h, QImage::Format_RGB32) : QImage();
+        if (!windowDC_.isNull()) {
+            windowDC_.fill(Qt::black);
         }
     }
     clientWidth_ = w;
@@ -89,14 +89,14 @@ void ClockFace::PaintClock(const SettingsForm& form, const ClockPalette& palette
 void ClockFace::EraseBackground(const ClockPalette& palette) {
     // The original fills (0, 0)..(width + 1, height + 1) without an outline, which covers exactly
     // the client area.
-    if (!window_.isNull()) {
-        window_.fill(ColourOf(palette.Entries[kBackgroundEntry]));
+    if (!windowDC_.isNull()) {
+        windowDC_.fill(ColourOf(palette.Entries[kBackgroundEntry]));
     }
 }
 
 void ClockFace::DrawHand(int position, const SpinRange& start, const SpinRange& end,
                          const SpinRange& thickness, HandStyle style, const PaletteEntry& colour) {
-    if (window_.isNull()) {
+    if (windowDC_.isNull()) {
         return;
     }
     const auto shape = HandGeometry(position, start.Position, end.Position, thickness.Position,
@@ -113,18 +113,18 @@ void ClockFace::DrawHand(int position, const SpinRange& start, const SpinRange& 
         spans = WideLineSpans(shape->points[0], shape->points[1], shape->penWidth, clientWidth_,
                               clientHeight_);
     }
-    FillSpans(window_, spans, ColourOf(colour));
+    FillSpans(windowDC_, spans, ColourOf(colour));
 }
 
 void ClockFace::SaveLayer(std::optional<QImage>& layer) {
-    layer = window_.copy();
+    layer = windowDC_.copy();
 }
 
 void ClockFace::RestoreLayer(const std::optional<QImage>& layer) {
-    if (!layer || window_.isNull() || layer->size() != window_.size()) {
+    if (!layer || windowDC_.isNull() || layer->size() != windowDC_.size()) {
         return;
     }
-    QPainter painter(&window_);
+    QPainter painter(&windowDC_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, *layer);
 }

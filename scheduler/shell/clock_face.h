@@ -51,7 +51,7 @@ class ClockFace {
     // Makes the next PaintClock draw everything anew.
     void ForceFullRedraw();
 
-    const QImage& Window() const { return window_; }
+    const QImage& WindowDC() const { return windowDC_; }
     const LayerCounts& Counts() const { return counts_; }
     bool HasHourLayer() const { return hourLayer_.has_value(); }
     bool HasMinuteLayer() const { return minuteLayer_.has_value(); }
@@ -63,7 +63,7 @@ class ClockFace {
     void SaveLayer(std::optional<QImage>& layer);
     void RestoreLayer(const std::optional<QImage>& layer);
 
-    QImage window_;
+    QImage windowDC_;
     std::optional<QImage> hourLayer_;
     std::optional<QImage> minuteLayer_;
     std::uint8_t lastHourPosition_ = 255;

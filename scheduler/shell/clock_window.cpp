@@ -28,7 +28,7 @@ namespace klw {
 namespace {
 
 constexpr int kIconSize = 36;
-constexpr int kTimerPeriodMs = 1000;
+constexpr int kClockTimerPeriodMs = 1000;
 
 std::string ModuleDirectory(const std::string& modulePath) {
     return SplitModulePath(modulePath).directory;
@@ -82,9 +82,9 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
 }
 
 ClockWindow::~ClockWindow() {
-    if (timerId_ != 0) {
-        killTimer(timerId_);
-        timerId_ = 0;
+    if (clockTimer_ != 0) {
+        killTimer(clockTimer_);
+        clockTimer_ = 0;
     }
     Cursors().Set(CursorShape::Arrow);
 }
@@ -102,8 +102,8 @@ bool ClockWindow::Create() {
     if (firstStart_) {
         ShowAbout();
     }
-    timerId_ = startTimer(kTimerPeriodMs);
-    if (timerId_ == 0) {
+    clockTimer_ = startTimer(kClockTimerPeriodMs);
+    if (clockTimer_ == 0) {
         Boxes().Show(kNoTimerText, kExecutionErrorCaption, mb::kIconStop | mb::kOk);
         return false;
     }
@@ -113,20 +113,20 @@ bool ClockWindow::Create() {
 
 void ClockWindow::BuildWindowMenu() {
     WindowMenu colours;
-    colours.AppendCommand(kCmdHourColour, QStringLiteral("Stundenzeiger"));
-    colours.AppendCommand(kCmdMinuteColour, QStringLiteral("Minutenzeiger"));
-    colours.AppendCommand(kCmdSecondColour, QStringLiteral("Sekundenzeiger"));
-    colours.AppendCommand(kCmdBackgroundColour, QStringLiteral("Hintergrund"));
+    colours.AppendCommand(CmdHourColour, QStringLiteral("Stundenzeiger"));
+    colours.AppendCommand(CmdMinuteColour, QStringLiteral("Minutenzeiger"));
+    colours.AppendCommand(CmdSecondColour, QStringLiteral("Sekundenzeiger"));
+    colours.AppendCommand(CmdBackgroundColour, QStringLiteral("Hintergrund"));
     WindowMenu settings;
-    settings.AppendCommand(kCmdSettings, QStringLiteral("Allgemeines"));
+    settings.AppendCommand(CmdSettings, QStringLiteral("Allgemeines"));
     settings.AppendPopup(QStringLiteral("Farben"), std::move(colours));
 
     menu_ = WindowMenu::Standard();
     menu_.AppendSeparator();
     menu_.AppendPopup(QStringLiteral("Einstellung"), std::move(settings));
-    menu_.AppendCommand(kCmdExecutionList, QStringLiteral("Ausführungsliste"));
+    menu_.AppendCommand(CmdExecutionList, QStringLiteral("Ausführungsliste"));
     menu_.AppendSeparator();
-    menu_.AppendCommand(kCmdAbout, QStringLiteral("Über Klockwarden"));
+    menu_.AppendCommand(CmdAbout, QStringLiteral("Über Klockwarden"));
     // By position, as the standard menu is laid out: Restore, then Size, Minimize, Maximize and
     // the separator after them, so that Move, Close and Switch To remain.
     menu_.DeleteByPosition(0);
@@ -195,19 +195,19 @@ void ClockWindow::SaveIconPosition() {
 
 void ClockWindow::SysCommand(unsigned command) {
     switch (command) {
-        case kCmdSettings:
+        case CmdSettings:
             ChooseSettings();
             break;
-        case kCmdExecutionList:
+        case CmdExecutionList:
             OpenExecutionList({});
             break;
-        case kCmdAbout:
+        case CmdAbout:
             ShowAbout();
             break;
-        case kCmdHourColour:
-        case kCmdMinuteColour:
-        case kCmdSecondColour:
-        case kCmdBackgroundColour:
+        case CmdHourColour:
+        case CmdMinuteColour:
+        case CmdSecondColour:
+        case CmdBackgroundColour:
             ChooseColour(command);
             break;
         case sc::kSize:
@@ -228,15 +228,16 @@ void ClockWindow::SysCommand(unsigned command) {
 }
 
 void ClockWindow::ChooseSettings() {
-    bool changed = false;
-    const int result =
-        services_.runSettingsDialog ? services_.runSettingsDialog(*this, form_, changed) : -1;
+    bool settingsChanged = false;
+    const int result = services_.runSettingsDialog
+                           ? services_.runSettingsDialog(*this, form_, settingsChanged)
+                           : -1;
     if (result < 0) {
         Boxes().Show("Fehlernummer: 1", kExecutionErrorCaption, mb::kIconStop | mb::kOk);
         close();
         return;
     }
-    if (result == 1 && changed) {
+    if (result == 1 && settingsChanged) {
         state_.KeepRunLog = form_.KeepRunLog != 0;
         SaveSettings(form_,
                      IconPosition{static_cast<std::int16_t>(IconOrigin().x()),
@@ -248,8 +249,8 @@ void ClockWindow::ChooseSettings() {
 }
 
 void ClockWindow::ChooseColour(unsigned command) {
-    if (ChooseItemColour(static_cast<int>(command), palette_, customColours_,
-                         files_.windowsDirectory, *services_.colours, Boxes())) {
+    if (ChooseItemColour(command, palette_, customColours_, files_.windowsDirectory,
+                         *services_.colours, Boxes())) {
         SaveColours(palette_, files_.settingsFile, Cursors());
         face_.ForceFullRedraw();
         PaintClockNow();
@@ -292,8 +293,8 @@ void ClockWindow::paintEvent(QPaintEvent*) {
     }
     ownPaint_ = false;
     QPainter painter(this);
-    if (form_.ShowClock != 0 && !face_.Window().isNull()) {
-        painter.drawImage(0, 0, face_.Window());
+    if (form_.ShowClock != 0 && !face_.WindowDC().isNull()) {
+        painter.drawImage(0, 0, face_.WindowDC());
         return;
     }
     painter.fillRect(rect(), palette().window());
@@ -316,7 +317,7 @@ void ClockWindow::showEvent(QShowEvent* event) {
 }
 
 void ClockWindow::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != timerId_) {
+    if (event->timerId() != clockTimer_) {
         QWidget::timerEvent(event);
         return;
     }
@@ -411,9 +412,9 @@ void ClockWindow::dropEvent(QDropEvent* event) {
 
 void ClockWindow::closeEvent(QCloseEvent* event) {
     // Nothing is written at the end: the list and the settings are saved when they change.
-    if (timerId_ != 0) {
-        killTimer(timerId_);
-        timerId_ = 0;
+    if (clockTimer_ != 0) {
+        killTimer(clockTimer_);
+        clockTimer_ = 0;
     }
     event->accept();
     QCoreApplication::quit();

@@ -26,6 +26,7 @@
 
 #include "clock_face.h"
 #include "file_locations.h"
+#include "menu_commands.h"
 #include "platform.h"
 #include "qt_services.h"
 #include "scheduler_state.h"
@@ -34,11 +35,6 @@
 #include "window_menu.h"
 
 namespace klw {
-
-// Window-menu commands of the program.
-inline constexpr unsigned kCmdSettings = 10;
-inline constexpr unsigned kCmdExecutionList = 12;
-inline constexpr unsigned kCmdAbout = 13;
 
 inline constexpr const char* kAlreadyRunningText = "Der Klockwarden ist bereits aktiv !";
 inline constexpr const char* kNoTimerText = "Kein freier Timer vorhanden";
@@ -57,8 +53,8 @@ struct ClockWindowServices {
     // The execution list, with a proposed command line or an empty one.
     std::function<void(ClockWindow&, const std::string& proposedCommand)> openExecutionList;
     // The settings dialog on the form: its result (1 confirmed), or -1 when it could not be
-    // created. `changed` reports whether a value changed.
-    std::function<int(ClockWindow&, SettingsForm& form, bool& changed)> runSettingsDialog;
+    // created. `settingsChanged` reports whether a value changed.
+    std::function<int(ClockWindow&, SettingsForm& form, bool& settingsChanged)> runSettingsDialog;
     // The about box; none: the window's own.
     std::function<void(ClockWindow&)> showAbout;
 };
@@ -97,7 +93,7 @@ class ClockWindow : public QWidget {
     const WindowMenu& Menu() const { return menu_; }
     const SettingsFiles& Files() const { return files_; }
     bool FirstStart() const { return firstStart_; }
-    bool TimerRunning() const { return timerId_ != 0; }
+    bool TimerRunning() const { return clockTimer_ != 0; }
     MessageBoxService& Boxes();
     CursorService& Cursors() { return *services_.cursors; }
     ClockService& Clock() { return *services_.clock; }
@@ -140,7 +136,7 @@ class ClockWindow : public QWidget {
     ClockFace face_;
     WindowMenu menu_;
     QPixmap mainIcon_;
-    int timerId_ = 0;
+    int clockTimer_ = 0;
     bool tickPending_ = false;
     bool ownPaint_ = false;
     bool sized_ = false;

@@ -41,7 +41,7 @@ void SchedulerApp::InitInstance() {
     ClockWindowSetup setup;
     setup.environment = ProcessEnvironment();
     setup.modulePath = ModuleFilePath();
-    setup.firstInstance = IsFirstInstance();
+    setup.firstInstance = FirstInstance();
 
     // The colour dialog opens over the whole screen, as the icon is too small to own it.
     colours_ = std::make_unique<QtColourChooser>(nullptr);

@@ -10,9 +10,9 @@ void OpenExecutionListFor(ClockWindow& window, const std::string& proposedComman
     OpenExecutionList(&window, window.State(), proposedCommand);
 }
 
-int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& changed) {
-    changed = false;
-    SettingsDialog dialog(&window, form, changed);
+int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& settingsChanged) {
+    settingsChanged = false;
+    SettingsDialog dialog(&window, form, settingsChanged);
     if (dialog.CreationError() != 0) {
         return -1;  // the main window reports it and ends
     }

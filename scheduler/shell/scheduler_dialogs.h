@@ -11,6 +11,6 @@ class ClockWindow;
 // The main window's way into the dialogs: the execution list over the window's entry list
 // (saved when it is left with a change), and the settings dialog on its form.
 void OpenExecutionListFor(ClockWindow& window, const std::string& proposedCommand);
-int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& changed);
+int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& settingsChanged);
 
 }  // namespace klw

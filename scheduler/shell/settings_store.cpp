@@ -305,15 +305,15 @@ void UpdateStartLine(bool autostart, const SettingsFiles& files) {
     }
 }
 
-bool ChooseItemColour(int command, ClockPalette& palette, CustomColours& custom,
+bool ChooseItemColour(unsigned command, ClockPalette& palette, CustomColours& custom,
                       const std::filesystem::path& windowsDirectory, ColourChooser& chooser,
                       MessageBoxService& boxes) {
-    if (command < kCmdHourColour || command > kCmdBackgroundColour) {
+    if (command < CmdHourColour || command > CmdBackgroundColour) {
         return false;
     }
-    PaletteEntry& entry = palette.Entries[static_cast<std::size_t>(command - kCmdHourColour)];
+    PaletteEntry& entry = palette.Entries[static_cast<std::size_t>(command - CmdHourColour)];
 
-    if (command == kCmdBackgroundColour) {
+    if (command == CmdBackgroundColour) {
         const std::string desktop =
             GetProfileString("COLORS", "BACKGROUND", "", 255, windowsDirectory);
         if (!desktop.empty()) {

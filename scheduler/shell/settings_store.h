@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu_commands.h"
 #include "platform.h"
 #include "settings_form.h"
 
@@ -73,16 +74,10 @@ class ColourChooser {
     virtual std::optional<ColourValue> Choose(ColourValue initial, CustomColours& custom) = 0;
 };
 
-// Window-menu commands of the four colours.
-inline constexpr int kCmdHourColour = 14;
-inline constexpr int kCmdMinuteColour = 15;
-inline constexpr int kCmdSecondColour = 16;
-inline constexpr int kCmdBackgroundColour = 17;
-
 // Lets the user pick the colour of one palette entry for a colour command (14..17). For the
 // background the desktop colour of WIN.INI [Colors] Background is offered as custom colour 0.
 // Returns true when the palette entry changed; the caller then saves the colours and redraws.
-bool ChooseItemColour(int command, ClockPalette& palette, CustomColours& custom,
+bool ChooseItemColour(unsigned command, ClockPalette& palette, CustomColours& custom,
                       const std::filesystem::path& windowsDirectory, ColourChooser& chooser,
                       MessageBoxService& boxes);
 

@@ -33,7 +33,7 @@ void Tick(benchmark::State& state, bool triangleSecondHand) {
     for (auto _ : state) {
         face.PaintClock(form, palette, {10, 8, second});
         second = second % 59 + 1;
-        benchmark::DoNotOptimize(face.Window().constBits());
+        benchmark::DoNotOptimize(face.WindowDC().constBits());
     }
     if (face.Counts().minuteLayerSaves != 1) {
         state.SkipWithError("a tick rebuilt the minute layer");
@@ -56,7 +56,7 @@ void BM_FullRedraw(benchmark::State& state) {
     for (auto _ : state) {
         face.ForceFullRedraw();
         face.PaintClock(form, palette, {10, 8, 30});
-        benchmark::DoNotOptimize(face.Window().constBits());
+        benchmark::DoNotOptimize(face.WindowDC().constBits());
     }
 }
 

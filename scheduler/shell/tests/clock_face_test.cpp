@@ -38,7 +38,7 @@ class ClockFaceTest : public ::testing::Test {
     // The pixels of the colour; every other pixel must be background.
     PixelSet PixelsOf(QRgb colour) const {
         PixelSet pixels;
-        const QImage& image = face_.Window();
+        const QImage& image = face_.WindowDC();
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb pixel = image.pixel(x, y) | 0xFF000000u;
@@ -87,7 +87,7 @@ TEST_F(ClockFaceTest, DefaultHandsAtTwelve) {
     face_.PaintClock(form_, palette_, {12, 0, 0});
     EXPECT_EQ(PixelsOf(kBlue), Column(17, 2, 21));
     EXPECT_EQ(Background(), 36 * 36 - 20);
-    EXPECT_EQ(face_.Window().pixel(17, 1) | 0xFF000000u, kGrey);
+    EXPECT_EQ(face_.WindowDC().pixel(17, 1) | 0xFF000000u, kGrey);
 }
 
 TEST_F(ClockFaceTest, TriangleHourHand) {
@@ -150,9 +150,9 @@ TEST_F(ClockFaceTest, TicksWithinAMinuteRestoreTheMinuteLayerOnly) {
 TEST_F(ClockFaceTest, WithoutSecondHandATickChangesNothing) {
     form_.ShowSecondHand = 0;
     face_.PaintClock(form_, palette_, {8, 40, 0});
-    const QImage before = face_.Window().copy();
+    const QImage before = face_.WindowDC().copy();
     face_.PaintClock(form_, palette_, {8, 40, 30});
-    EXPECT_EQ(face_.Window(), before);
+    EXPECT_EQ(face_.WindowDC(), before);
     EXPECT_EQ(face_.Counts().minuteLayerRestores, 1);
 }
 
@@ -167,10 +167,10 @@ TEST_F(ClockFaceTest, HiddenHandAndHiddenClock) {
 
     ClockFace hidden;
     hidden.SetClientSize(36, 36);
-    const QImage blank = hidden.Window().copy();
+    const QImage blank = hidden.WindowDC().copy();
     form_.ShowClock = 0;
     hidden.PaintClock(form_, palette_, {3, 0, 30});
-    EXPECT_EQ(hidden.Window(), blank);
+    EXPECT_EQ(hidden.WindowDC(), blank);
     EXPECT_FALSE(hidden.HasHourLayer());
     EXPECT_FALSE(hidden.HasMinuteLayer());
 }
@@ -217,7 +217,7 @@ TEST_F(ClockFaceTest, OtherClientSizesKeepTheTableCentre) {
     form_.HourStart.Position = 0;
     form_.HourEnd.Position = 13;
     face_.PaintClock(form_, palette_, {12, 0, 0});
-    EXPECT_EQ(face_.Window().size(), QSize(40, 40));
+    EXPECT_EQ(face_.WindowDC().size(), QSize(40, 40));
     const PixelSet red = PixelsOf(kRed);
     EXPECT_EQ(red.count({19, 19}), 1u);
     EXPECT_EQ(red.count({17, 6}), 1u);  // the last pixel before the tip (17, 5)
@@ -229,8 +229,8 @@ TEST_F(ClockFaceTest, ColoursComeFromThePalette) {
     palette_.Entries[kBackgroundEntry] = {1, 2, 3, 1};
     palette_.Entries[kSecondEntry] = {200, 100, 50, 1};
     face_.PaintClock(form_, palette_, {12, 0, 0});
-    EXPECT_EQ(face_.Window().pixel(0, 0) | 0xFF000000u, qRgb(1, 2, 3));
-    EXPECT_EQ(face_.Window().pixel(17, 10) | 0xFF000000u, qRgb(200, 100, 50));
+    EXPECT_EQ(face_.WindowDC().pixel(0, 0) | 0xFF000000u, qRgb(1, 2, 3));
+    EXPECT_EQ(face_.WindowDC().pixel(17, 10) | 0xFF000000u, qRgb(200, 100, 50));
 }
 
 }  // namespace

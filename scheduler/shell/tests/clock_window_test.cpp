@@ -111,9 +111,9 @@ class ClockWindowTest : public ::testing::Test {
         s.openExecutionList = [this](ClockWindow&, const std::string& proposed) {
             executionLists.push_back(proposed);
         };
-        s.runSettingsDialog = [this](ClockWindow&, SettingsForm&, bool& changed) {
+        s.runSettingsDialog = [this](ClockWindow&, SettingsForm&, bool& settingsChanged) {
             ++settingsDialogs;
-            changed = settingsChange;
+            settingsChanged = settingsChange;
             return settingsResult;
         };
         s.showAbout = [this](ClockWindow&) { ++aboutBoxes; };
@@ -150,11 +150,11 @@ TEST_F(ClockWindowTest, WindowMenuKeepsMoveCloseSwitchToBeforeTheProgramsItems) 
     EXPECT_EQ(Texts(menu), (std::vector<QString>{"&Verschieben", "&Schließen\tAlt+F4", "-",
                                                  "&Wechseln zu...\tStrg+Esc", "-", "Einstellung",
                                                  "Ausführungsliste", "-", "Über Klockwarden"}));
-    EXPECT_EQ(menu.At(6).command, kCmdExecutionList);
-    EXPECT_EQ(menu.At(8).command, kCmdAbout);
+    EXPECT_EQ(menu.At(6).command, CmdExecutionList);
+    EXPECT_EQ(menu.At(8).command, CmdAbout);
     const WindowMenu& settings = *menu.At(5).popup;
     EXPECT_EQ(Texts(settings), (std::vector<QString>{"Allgemeines", "Farben"}));
-    EXPECT_EQ(settings.At(0).command, kCmdSettings);
+    EXPECT_EQ(settings.At(0).command, CmdSettings);
     const WindowMenu& colours = *settings.At(1).popup;
     EXPECT_EQ(Texts(colours), (std::vector<QString>{"Stundenzeiger", "Minutenzeiger",
                                                     "Sekundenzeiger", "Hintergrund"}));
@@ -259,7 +259,7 @@ TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {
     ClockWindow window(install.Setup(), Services());
     ASSERT_TRUE(window.Create());
     window.QueryOpen();
-    window.SysCommand(kCmdExecutionList);
+    window.SysCommand(CmdExecutionList);
     window.DropFiles({"/opt/spiele/SOL.EXE", "/usr/bin/xterm", "/home/a/b c"});
     EXPECT_EQ(executionLists, (std::vector<std::string>{"", "", "/opt/spiele/SOL.EXE",
                                                         "/usr/bin/xterm", "/home/a/b c"}));
@@ -323,7 +323,7 @@ TEST_F(ClockWindowTest, AboutBoxOnlyAtAFirstStart) {
     EXPECT_FALSE(window.FirstStart());
     ASSERT_TRUE(window.Create());
     EXPECT_EQ(aboutBoxes, 1);
-    window.SysCommand(kCmdAbout);
+    window.SysCommand(CmdAbout);
     EXPECT_EQ(aboutBoxes, 2);
 }
 
@@ -331,18 +331,18 @@ TEST_F(ClockWindowTest, SettingsDialogWritesOnlyAfterAConfirmedChange) {
     ClockWindow window(install.Setup(), Services());
     ASSERT_TRUE(window.Create());
     settingsChange = false;
-    window.SysCommand(kCmdSettings);
+    window.SysCommand(CmdSettings);
     EXPECT_EQ(settingsDialogs, 1);
     EXPECT_FALSE(fs::exists(install.settingsFile()));
 
     settingsChange = true;
     settingsResult = 2;  // cancelled
-    window.SysCommand(kCmdSettings);
+    window.SysCommand(CmdSettings);
     EXPECT_FALSE(fs::exists(install.settingsFile()));
 
     settingsResult = 1;
     window.Settings().KeepRunLog = 1;
-    window.SysCommand(kCmdSettings);
+    window.SysCommand(CmdSettings);
     ASSERT_TRUE(fs::exists(install.settingsFile()));
     EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Protokoll", "", 80, install.settingsFile()),
               "Ja");
@@ -354,7 +354,7 @@ TEST_F(ClockWindowTest, SettingsDialogThatCannotBeCreatedEndsTheProgram) {
     ASSERT_TRUE(window.Create());
     window.show();
     settingsResult = -1;
-    window.SysCommand(kCmdSettings);
+    window.SysCommand(CmdSettings);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Fehlernummer: 1");
     EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Ausf\xFChrungsfehler");

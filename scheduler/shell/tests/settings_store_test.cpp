@@ -358,7 +358,7 @@ TEST_F(SettingsStoreTest, BackgroundColourProposal) {
         ScriptedChooser chooser;
         RecordingBoxes boxes;
         CustomColours custom;
-        const bool changed = ChooseItemColour(kCmdBackgroundColour, palette_, custom,
+        const bool changed = ChooseItemColour(CmdBackgroundColour, palette_, custom,
                                               files_.windowsDirectory, chooser, boxes);
         EXPECT_FALSE(changed);
         EXPECT_EQ(chooser.seenInitial, 0x007F7F7Fu);
@@ -382,26 +382,26 @@ TEST_F(SettingsStoreTest, ChoosingAColour) {
 
     // The hands never read the desktop colour.
     chooser.answer = MakeColour(0, 255, 0);
-    EXPECT_TRUE(ChooseItemColour(kCmdHourColour, palette_, custom, files_.windowsDirectory, chooser,
-                                 boxes));
+    EXPECT_TRUE(
+        ChooseItemColour(CmdHourColour, palette_, custom, files_.windowsDirectory, chooser, boxes));
     EXPECT_EQ(chooser.seenInitial, MakeColour(255, 0, 0));
     EXPECT_EQ(palette_.Entries[kHourEntry], (PaletteEntry{0, 255, 0, 1}));
     EXPECT_TRUE(boxes.boxes.empty());
 
     // The colour that is already set is no change.
     chooser.answer = MakeColour(0, 0, 255);
-    EXPECT_FALSE(ChooseItemColour(kCmdSecondColour, palette_, custom, files_.windowsDirectory,
+    EXPECT_FALSE(ChooseItemColour(CmdSecondColour, palette_, custom, files_.windowsDirectory,
                                   chooser, boxes));
     // Cancelled.
     chooser.answer = std::nullopt;
-    EXPECT_FALSE(ChooseItemColour(kCmdMinuteColour, palette_, custom, files_.windowsDirectory,
+    EXPECT_FALSE(ChooseItemColour(CmdMinuteColour, palette_, custom, files_.windowsDirectory,
                                   chooser, boxes));
     // Not a colour command.
     chooser.answer = MakeColour(1, 2, 3);
     EXPECT_FALSE(ChooseItemColour(13, palette_, custom, files_.windowsDirectory, chooser, boxes));
     EXPECT_FALSE(ChooseItemColour(18, palette_, custom, files_.windowsDirectory, chooser, boxes));
 
-    EXPECT_TRUE(ChooseItemColour(kCmdBackgroundColour, palette_, custom, files_.windowsDirectory,
+    EXPECT_TRUE(ChooseItemColour(CmdBackgroundColour, palette_, custom, files_.windowsDirectory,
                                  chooser, boxes));
     EXPECT_EQ(palette_.Entries[kBackgroundEntry], (PaletteEntry{1, 2, 3, 1}));
     EXPECT_EQ(boxes.boxes.size(), 1u);

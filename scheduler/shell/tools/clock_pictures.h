@@ -45,7 +45,7 @@ inline QImage RenderEnlargedClock(const SettingsForm& form) {
     ClockFace face;
     face.SetClientSize(36, 36);
     face.PaintClock(form, ClockPalette{}, kPictureTime);
-    const QImage& image = face.Window();
+    const QImage& image = face.WindowDC();
     return image.scaled(image.width() * kPictureScale, image.height() * kPictureScale,
                         Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
