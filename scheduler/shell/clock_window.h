@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "clock_face.h"
+#include "colour_choice.h"
 #include "file_locations.h"
 #include "menu_commands.h"
 #include "platform.h"

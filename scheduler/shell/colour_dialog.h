@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "settings_store.h"
+#include "colour_choice.h"
 
 namespace klw {
 

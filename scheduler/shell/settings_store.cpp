@@ -2,10 +2,9 @@
 
 #include <array>
 
-#include "autostart_entry.h"
-#include "code_page_1252.h"
-#include "file_locations.h"
 #include "profile_file.h"
+#include "setting_integer.h"
+#include "start_line.h"
 
 namespace klw {
 
@@ -33,23 +32,6 @@ constexpr std::string_view kNo = "Nein";
 constexpr std::array<std::string_view, 4> kColourSections = {kHourSection, kMinuteSection,
                                                              kSecondSection, kBackgroundSection};
 
-constexpr std::string_view kBackgroundFault =
-    "In der Datei WIN.INI ist der Eintrag f\xFCr Background in der Rubrik [Colors] fehlerhaft !";
-constexpr std::string_view kInformationCaption = "Klockwarden - Fehlerinformation";
-
-std::optional<int> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
 struct HandKeys {
     std::string_view section;
     SpinRange SettingsForm::*start;
@@ -76,46 +58,7 @@ constexpr std::array<HandDefaults, 3> kHandDefaults = {{{-5, 13, 1}, {-5, 17, 1}
 constexpr std::array<std::array<std::uint8_t, 3>, 4> kDefaultColours = {
     {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {127, 127, 127}}};
 
-std::uint8_t LowByte(std::int32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
-
 }  // namespace
-
-std::optional<std::int32_t> ParseSettingInteger(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (!text.empty() && text.front() == '$') {
-        base = 16;
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;  // magnitude of the lowest value
-    std::int64_t magnitude = 0;
-    for (const char c : text) {
-        const auto digit = HexDigit(c);
-        if (!digit || *digit >= base) {
-            return std::nullopt;
-        }
-        magnitude = magnitude * base + *digit;
-        if (magnitude > kLimit) {
-            return std::nullopt;
-        }
-    }
-    if (!negative && magnitude == kLimit) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
 
 std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
                             std::int16_t defaultValue, const std::filesystem::path& file) {
@@ -228,120 +171,6 @@ void SaveColours(const ClockPalette& palette, const std::filesystem::path& setti
         WriteIntSetting(kColourSections[i], kBlue, entry.Blue, settingsFile);
     }
     cursors.Set(CursorShape::Arrow);
-}
-
-std::vector<std::string> SplitWords(std::string_view text) {
-    std::vector<std::string> words;
-    while (true) {
-        const auto start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) {
-            return words;
-        }
-        text.remove_prefix(start);
-        const auto blank = text.find(' ');
-        words.emplace_back(text.substr(0, blank));
-        if (blank == std::string_view::npos) {
-            return words;
-        }
-        text.remove_prefix(blank + 1);
-    }
-}
-
-namespace {
-
-// A Linux path may hold blanks, which would split the program's own path into several words,
-// leaving its first parts behind in the line at every save. Its exact occurrences as a run of
-// whole words are taken out before the line is split.
-std::string WithoutOwnPath(std::string_view line, std::string_view ownPath) {
-    if (ownPath.empty() || ownPath.find(' ') == std::string_view::npos) {
-        return std::string(line);
-    }
-    std::string rest;
-    std::size_t copied = 0;
-    for (std::size_t from = line.find(ownPath); from != std::string_view::npos;
-         from = line.find(ownPath, from + 1)) {
-        const std::size_t end = from + ownPath.size();
-        const bool wordStart = from == 0 || line[from - 1] == ' ';
-        const bool wordEnd = end == line.size() || line[end] == ' ';
-        if (from >= copied && wordStart && wordEnd) {
-            rest.append(line.substr(copied, from - copied));
-            rest.push_back(' ');
-            copied = end;
-        }
-    }
-    rest.append(line.substr(copied));
-    return rest;
-}
-
-}  // namespace
-
-std::string RebuildStartLine(std::string_view line, std::string_view ownPath, bool autostart) {
-    const std::string ownBase = FileBaseName(ownPath);
-    std::string rebuilt;
-    for (const std::string& word : SplitWords(WithoutOwnPath(line, ownPath))) {
-        if (!NamesEqualIgnoringCase(FileBaseName(word), ownBase)) {
-            rebuilt += word;
-            rebuilt += ' ';
-        }
-    }
-    if (autostart && !ownPath.empty()) {
-        rebuilt += ownPath;
-        rebuilt += ' ';
-    }
-    return rebuilt;
-}
-
-void UpdateStartLine(bool autostart, const SettingsFiles& files) {
-    // The whole line is read, however long: entries of other programs are never cut off.
-    const std::string line =
-        GetProfileString("windows", "load", "", kUnlimited, files.windowsDirectory);
-    const std::string ownPath = Cp1252FromUtf8(files.modulePath);
-    WriteProfileString("WINDOWS", "LOAD", RebuildStartLine(line, ownPath, autostart),
-                       files.windowsDirectory);
-    if (autostart && !files.modulePath.empty()) {
-        WriteAutostartEntry(files.autostartEntry, files.modulePath);
-    } else {
-        RemoveAutostartEntry(files.autostartEntry);
-    }
-}
-
-bool ChooseItemColour(unsigned command, ClockPalette& palette, CustomColours& custom,
-                      const std::filesystem::path& windowsDirectory, ColourChooser& chooser,
-                      MessageBoxService& boxes) {
-    if (command < CmdHourColour || command > CmdBackgroundColour) {
-        return false;
-    }
-    PaletteEntry& entry = palette.Entries[static_cast<std::size_t>(command - CmdHourColour)];
-
-    if (command == CmdBackgroundColour) {
-        const std::string desktop =
-            GetProfileString("COLORS", "BACKGROUND", "", 255, windowsDirectory);
-        if (!desktop.empty()) {
-            const std::vector<std::string> words = SplitWords(desktop);
-            std::array<std::optional<std::int32_t>, 3> rgb;
-            bool valid = words.size() == rgb.size();
-            for (std::size_t i = 0; valid && i < rgb.size(); ++i) {
-                rgb[i] = ParseSettingInteger(words[i]);
-                valid = rgb[i].has_value();
-            }
-            if (valid) {
-                custom.Values[0] = MakeColour(LowByte(*rgb[0]), LowByte(*rgb[1]), LowByte(*rgb[2]));
-            } else {
-                boxes.Show(kBackgroundFault, kInformationCaption, mb::kOk | mb::kIconStop);
-            }
-        }
-    }
-
-    const ColourValue initial = MakeColour(entry.Red, entry.Green, entry.Blue);
-    const auto chosen = chooser.Choose(initial, custom);
-    if (!chosen || (*chosen & 0xFFFFFF) == initial) {
-        return false;
-    }
-    entry.Red = RedOf(*chosen);
-    entry.Green = GreenOf(*chosen);
-    entry.Blue = BlueOf(*chosen);
-    entry.Flags = 1;
-    return true;
 }
 
 }  // namespace klw

@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "menu_commands.h"
 #include "platform.h"
 #include "settings_form.h"
 
 namespace klw {
 
 // The settings store: the settings file (KLOCKWRD.INI in the Windows directory) read and written
-// key by key through the profile layer, and the two entries of WIN.INI the program touches.
-// Texts are code page 1252 bytes, as in the files.
+// key by key through the profile layer. The two entries of WIN.INI the program touches have
+// files of their own: the start line (start_line.h) and the desktop colour that the colour
+// choice offers (colour_choice.h). Texts are code page 1252 bytes, as in the files.
 
 // Where the store reads and writes.
 struct SettingsFiles {
@@ -24,10 +24,6 @@ struct SettingsFiles {
     std::string modulePath;                  // the running program file, a host path
     std::filesystem::path autostartEntry;    // the desktop entry kept in step with the start line
 };
-
-// The integer form of the settings file: leading blanks, an optional sign, then decimal digits or
-// "$" and hexadecimal digits, and nothing after them; the value must fit in 32 signed bits.
-std::optional<std::int32_t> ParseSettingInteger(std::string_view text);
 
 // The key's integer (its low 16 bits), or the default for an empty or malformed value.
 std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
@@ -54,31 +50,5 @@ void SaveSettings(const SettingsForm& form, IconPosition iconOrigin, const Setti
 // Writes the twelve colour keys.
 void SaveColours(const ClockPalette& palette, const std::filesystem::path& settingsFile,
                  CursorService& cursors);
-
-// The words of a text separated by blanks (20 hex only); runs of blanks count as one. Every
-// word is returned whole, however many and however long.
-std::vector<std::string> SplitWords(std::string_view text);
-
-// The start line without any word naming this program (same base name, ignoring case), with the
-// program's own path appended when autostart is set; every word followed by one blank.
-std::string RebuildStartLine(std::string_view line, std::string_view ownPath, bool autostart);
-
-// Rewrites WIN.INI [windows] load= and keeps the desktop autostart entry in step with it.
-void UpdateStartLine(bool autostart, const SettingsFiles& files);
-
-// The colour dialog: the initial colour and the custom colours in, the chosen colour out, or
-// nothing when the user cancels. It may change the custom colours.
-class ColourChooser {
-  public:
-    virtual ~ColourChooser() = default;
-    virtual std::optional<ColourValue> Choose(ColourValue initial, CustomColours& custom) = 0;
-};
-
-// Lets the user pick the colour of one palette entry for a colour command (14..17). For the
-// background the desktop colour of WIN.INI [Colors] Background is offered as custom colour 0.
-// Returns true when the palette entry changed; the caller then saves the colours and redraws.
-bool ChooseItemColour(unsigned command, ClockPalette& palette, CustomColours& custom,
-                      const std::filesystem::path& windowsDirectory, ColourChooser& chooser,
-                      MessageBoxService& boxes);
 
 }  // namespace klw

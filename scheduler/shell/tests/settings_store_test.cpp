@@ -1,3 +1,4 @@
+// The settings store with its parts: the integer form, the start line and the colour choice.
 #include "settings_store.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +6,11 @@
 #include <fstream>
 #include <vector>
 
+#include "colour_choice.h"
 #include "file_write.h"
 #include "profile_file.h"
+#include "setting_integer.h"
+#include "start_line.h"
 #include "temp_dir.h"
 
 namespace klw {
