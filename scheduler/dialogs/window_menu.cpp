@@ -40,6 +40,27 @@ bool WindowMenu::DeleteByPosition(int position) {
     return true;
 }
 
+int WindowMenu::PositionOf(unsigned command) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (At(i).kind == Item::Kind::Command && At(i).command == command) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool WindowMenu::DeleteByCommand(unsigned command) {
+    return DeleteByPosition(PositionOf(command));
+}
+
+bool WindowMenu::DeleteSeparatorBefore(unsigned command) {
+    const int position = PositionOf(command);
+    if (position < 1 || At(position - 1).kind != Item::Kind::Separator) {
+        return false;
+    }
+    return DeleteByPosition(position - 1);
+}
+
 namespace {
 
 void Fill(QMenu& target, const WindowMenu& menu, const std::function<void(unsigned)>& onCommand) {

@@ -45,6 +45,11 @@ class WindowMenu {
     void AppendPopup(const QString& text, WindowMenu popup);
     // Removes the item at the position (0 first); false when there is none.
     bool DeleteByPosition(int position);
+    // Removes the first item of that command; false when there is none.
+    bool DeleteByCommand(unsigned command);
+    // Removes the separator that stands directly before the item of that command; false when
+    // no separator stands there.
+    bool DeleteSeparatorBefore(unsigned command);
 
     int Count() const { return static_cast<int>(items_.size()); }
     const Item& At(int position) const { return items_.at(static_cast<std::size_t>(position)); }
@@ -53,6 +58,8 @@ class WindowMenu {
     std::unique_ptr<QMenu> ToQMenu(QWidget* parent, std::function<void(unsigned)> onCommand) const;
 
   private:
+    int PositionOf(unsigned command) const;  // -1 when no item has it
+
     std::vector<Item> items_;
 };
 

@@ -127,12 +127,13 @@ void ClockWindow::BuildWindowMenu() {
     menu_.AppendCommand(CmdExecutionList, QStringLiteral("Ausführungsliste"));
     menu_.AppendSeparator();
     menu_.AppendCommand(CmdAbout, QStringLiteral("Über Klockwarden"));
-    // By position, as the standard menu is laid out: Restore, then Size, Minimize, Maximize and
-    // the separator after them, so that Move, Close and Switch To remain.
-    menu_.DeleteByPosition(0);
-    for (int i = 0; i < 4; ++i) {
-        menu_.DeleteByPosition(1);
+    // Restore, Size, Minimize, Maximize and the separator after them go, so that Move, Close
+    // and Switch To remain. By command rather than by position, so a change of the standard
+    // menu cannot take the wrong items.
+    for (const unsigned command : {sc::kRestore, sc::kSize, sc::kMinimize, sc::kMaximize}) {
+        menu_.DeleteByCommand(command);
     }
+    menu_.DeleteSeparatorBefore(sc::kClose);
 }
 
 void ClockWindow::SizeChanged() {
