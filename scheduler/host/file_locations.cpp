@@ -1,9 +1,11 @@
 #include "file_locations.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -113,16 +115,33 @@ std::string FileBaseName(std::string_view path) {
 }
 
 ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& environment,
-                              bool moduleDirectoryWritable) {
+                              bool portable) {
     const ModuleName module = SplitModulePath(modulePath);
     const std::string base = UpperAscii(module.baseName);
-    const fs::path directory =
-        moduleDirectoryWritable ? fs::path(module.directory) : DataDirectory(environment);
+    const fs::path directory = portable ? fs::path(module.directory) : DataDirectory(environment);
     return {directory / (base + ".DAT"), base + ".INI", directory / (base + ".LOG")};
 }
 
-bool DirectoryWritable(const fs::path& directory) {
-    return ::access(directory.c_str(), W_OK | X_OK) == 0;
+bool ListFileBesideProgram(std::string_view modulePath) {
+    const ModuleName module = SplitModulePath(modulePath);
+    if (module.directory.empty()) {
+        return false;
+    }
+    std::error_code error;
+    return fs::is_regular_file(fs::path(module.directory) / (UpperAscii(module.baseName) + ".DAT"),
+                               error);
+}
+
+bool MakeDataDirectory(const fs::path& directory) {
+    std::error_code error;
+    if (fs::is_directory(directory, error)) {
+        return true;
+    }
+    fs::create_directories(directory.parent_path(), error);
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return fs::is_directory(directory, error);
 }
 
 }  // namespace klw

@@ -22,8 +22,12 @@ Environment ProcessEnvironment();
 std::filesystem::path WindowsDirectory(const Environment& environment);
 
 // $XDG_DATA_HOME/klockwarden, by default ~/.local/share/klockwarden: the list file and the run
-// log when the program's own directory is not writable.
+// log, unless the program is a portable installation (ListFileBesideProgram).
 std::filesystem::path DataDirectory(const Environment& environment);
+
+// Makes the data directory (and its parents) when it is missing, for the user alone (0700), as
+// the base directory rules of the desktop ask. True when it is there afterwards.
+bool MakeDataDirectory(const std::filesystem::path& directory);
 
 // $XDG_CONFIG_HOME/autostart, by default ~/.config/autostart: the desktop's autostart entries.
 std::filesystem::path AutostartDirectory(const Environment& environment);
@@ -55,12 +59,14 @@ struct ProgramFileNames {
     std::filesystem::path logFile;   // KLOCKWRD.LOG
 };
 
-// The list file and the run log lie in the program's own directory, named from its base name in
-// upper case; when that directory is not writable they lie in DataDirectory() instead.
+// The list file and the run log, named from the program's base name in upper case, lie in
+// DataDirectory(), or in the program's own directory when it is a portable installation.
 ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& environment,
-                              bool moduleDirectoryWritable);
+                              bool portable);
 
-// Whether the process may create files in the directory.
-bool DirectoryWritable(const std::filesystem::path& directory);
+// Whether the program's own directory already holds its list file (KLOCKWRD.DAT beside
+// klockwrd): a portable installation the user made on purpose, which keeps its files beside
+// the program as the original platform did.
+bool ListFileBesideProgram(std::string_view modulePath);
 
 }  // namespace klw

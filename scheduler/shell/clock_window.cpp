@@ -30,10 +30,6 @@ namespace {
 constexpr int kIconSize = 36;
 constexpr int kClockTimerPeriodMs = 1000;
 
-std::string ModuleDirectory(const std::string& modulePath) {
-    return SplitModulePath(modulePath).directory;
-}
-
 Platform PlatformOf(const ClockWindowServices& s, MessageBoxService& boxes) {
     return Platform{*s.clock, boxes, *s.cursors, *s.programs};
 }
@@ -59,10 +55,11 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
     setWindowIcon(QIcon(mainIcon_));
 
     // File names from the program file's path.
-    const std::string directory = ModuleDirectory(setup.modulePath);
-    const ProgramFileNames names =
-        ProgramFiles(setup.modulePath, setup.environment,
-                     !directory.empty() && DirectoryWritable(std::filesystem::path(directory)));
+    const bool portable = ListFileBesideProgram(setup.modulePath);
+    const ProgramFileNames names = ProgramFiles(setup.modulePath, setup.environment, portable);
+    if (!portable) {
+        MakeDataDirectory(DataDirectory(setup.environment));
+    }
     state_.ListFilePath = names.listFile.string();
     state_.LogFilePath = names.logFile.string();
     const std::filesystem::path windowsDirectory = WindowsDirectory(setup.environment);

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "temp_dir.h"
+
 namespace klw {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
 
 TEST(FileLocations, BaseDirectoriesFollowTheEnvironment) {
     struct {
@@ -66,20 +74,49 @@ TEST(FileLocations, BaseNamesOfStartLineWords) {
     }
 }
 
-TEST(FileLocations, ProgramFilesBesideTheProgramOrInTheDataDirectory) {
+TEST(FileLocations, ProgramFilesInTheDataDirectoryOrBesideAPortableProgram) {
     const Environment environment{"/home/ute", "", ""};
-    const ProgramFileNames beside = ProgramFiles("/opt/sched/klockwrd", environment, true);
-    EXPECT_EQ(beside.listFile, "/opt/sched/KLOCKWRD.DAT");
-    EXPECT_EQ(beside.settingsFileName, "KLOCKWRD.INI");
-    EXPECT_EQ(beside.logFile, "/opt/sched/KLOCKWRD.LOG");
+    const ProgramFileNames installed = ProgramFiles("/usr/bin/klockwrd", environment, false);
+    EXPECT_EQ(installed.listFile, "/home/ute/.local/share/klockwarden/KLOCKWRD.DAT");
+    EXPECT_EQ(installed.settingsFileName, "KLOCKWRD.INI");
+    EXPECT_EQ(installed.logFile, "/home/ute/.local/share/klockwarden/KLOCKWRD.LOG");
 
-    const ProgramFileNames system = ProgramFiles("/usr/bin/klockwrd", environment, false);
-    EXPECT_EQ(system.listFile, "/home/ute/.local/share/klockwarden/KLOCKWRD.DAT");
-    EXPECT_EQ(system.settingsFileName, "KLOCKWRD.INI");
-    EXPECT_EQ(system.logFile, "/home/ute/.local/share/klockwarden/KLOCKWRD.LOG");
+    const ProgramFileNames portable = ProgramFiles("/media/stick/klockwrd", environment, true);
+    EXPECT_EQ(portable.listFile, "/media/stick/KLOCKWRD.DAT");
+    EXPECT_EQ(portable.settingsFileName, "KLOCKWRD.INI");
+    EXPECT_EQ(portable.logFile, "/media/stick/KLOCKWRD.LOG");
 
     // A copy under another name has files of its own.
+    EXPECT_EQ(ProgramFiles("/opt/uhr2", environment, false).listFile,
+              "/home/ute/.local/share/klockwarden/UHR2.DAT");
     EXPECT_EQ(ProgramFiles("/opt/uhr2", environment, true).settingsFileName, "UHR2.INI");
+}
+
+// Only a list file the user put beside the program makes its directory a portable installation;
+// a writable directory alone does not (a build directory, ~/.local/bin).
+TEST(FileLocations, PortableOnlyWithAListFileBesideTheProgram) {
+    const TempDir dir;
+    const fs::path program = dir.Path() / "klockwrd";
+    std::ofstream(program) << "#!/bin/sh\n";
+    EXPECT_FALSE(ListFileBesideProgram(program.string()));
+    std::ofstream(dir.Path() / "KLOCKWRD.LOG") << "log";
+    EXPECT_FALSE(ListFileBesideProgram(program.string()));
+    fs::create_directory(dir.Path() / "UHR2.DAT");  // a directory is no list file
+    EXPECT_FALSE(ListFileBesideProgram((dir.Path() / "uhr2").string()));
+    std::ofstream(dir.Path() / "KLOCKWRD.DAT");
+    EXPECT_TRUE(ListFileBesideProgram(program.string()));
+    EXPECT_FALSE(ListFileBesideProgram((dir.Path() / "uhr2").string()));
+}
+
+TEST(FileLocations, DataDirectoryIsMadeForTheUserAlone) {
+    const TempDir dir;
+    const fs::path data = dir.Path() / "share" / "klockwarden";
+    EXPECT_TRUE(MakeDataDirectory(data));
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(MakeDataDirectory(data));  // already there
+    std::ofstream(dir.Path() / "file");
+    EXPECT_FALSE(MakeDataDirectory(dir.Path() / "file" / "klockwarden"));
 }
 
 TEST(FileLocations, ModulePathIsThisProgram) {

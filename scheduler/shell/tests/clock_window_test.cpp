@@ -36,6 +36,8 @@ struct Installation {
     fs::path listFile() const { return dir.Path() / "bin" / "KLOCKWRD.DAT"; }
     fs::path logFile() const { return dir.Path() / "bin" / "KLOCKWRD.LOG"; }
     fs::path config() const { return dir.Path() / "config"; }
+    // Where the schedule lies unless a list file is beside the program.
+    fs::path dataDirectory() const { return dir.Path() / "data" / "klockwarden"; }
     fs::path settingsFile() const { return config() / "klockwarden" / "KLOCKWRD.INI"; }
 
     Installation() {
@@ -195,6 +197,22 @@ TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
     EXPECT_EQ(starter.calls.size(), 1u);
 }
 
+// The schedule lies in the user's data directory, wherever the program runs from (a build
+// directory, ~/.local/bin); only a list file the user put beside the program keeps it there.
+TEST_F(ClockWindowTest, ScheduleLiesInTheDataDirectoryUnlessAListFileIsBesideTheProgram) {
+    const fs::path data = install.dataDirectory();
+    {
+        ClockWindow window(install.Setup(), Services());
+        EXPECT_EQ(window.State().ListFilePath, (data / "KLOCKWRD.DAT").string());
+        EXPECT_EQ(window.State().LogFilePath, (data / "KLOCKWRD.LOG").string());
+        EXPECT_TRUE(fs::is_directory(data));  // so that the first save finds it
+    }
+    std::ofstream(install.listFile());
+    ClockWindow window(install.Setup(), Services());
+    EXPECT_EQ(window.State().ListFilePath, install.listFile().string());
+    EXPECT_EQ(window.State().LogFilePath, install.logFile().string());
+}
+
 TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
     ClockWindow first(install.Setup(true), Services());
     ASSERT_TRUE(first.Create());
@@ -211,7 +229,7 @@ TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
     EXPECT_EQ(secondBoxes.shown[0].caption, "Klockwarden - Ausf\xFChrungsfehler");
     EXPECT_EQ(secondBoxes.shown[0].style, mb::kIconStop);
     EXPECT_TRUE(first.TimerRunning());
-    EXPECT_FALSE(fs::exists(install.listFile()));  // neither wrote a file
+    EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.DAT"));  // neither wrote a file
 }
 
 TEST_F(ClockWindowTest, RememberedPositionIsKeptOnTheScreen) {
@@ -370,9 +388,9 @@ TEST_F(ClockWindowTest, ClosingWritesNoFile) {
         window.SysCommand(sc::kClose);
         EXPECT_FALSE(window.isVisible());
     }
-    EXPECT_FALSE(fs::exists(install.listFile()));
+    EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.DAT"));
     EXPECT_FALSE(fs::exists(install.settingsFile()));
-    EXPECT_FALSE(fs::exists(install.logFile()));
+    EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.LOG"));
 }
 
 }  // namespace
