@@ -4,31 +4,45 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "command_line.h"
 #include "scheduler_app.h"
 
 namespace {
 
-bool HasDisplay() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+QStringList Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    return false;
+    return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HasDisplay()) {
-        std::fputs(
-            "Klockwarden braucht eine grafische Oberfl\xC3\xA4"
-            "che, es ist aber keine Anzeige "
-            "vorhanden (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n",
-            stderr);
+    // The command line first: --help and --version need no display and open no window.
+    const klw::CommandLine line = klw::ParseCommandLine(Arguments(argc, argv));
+    if (line.action != klw::CommandLineAction::Run) {
+        std::fputs(line.out.c_str(), stdout);
+        std::fputs(line.err.c_str(), stderr);
+        return line.exitCode;
+    }
+    const klw::PlatformChoice platform =
+        klw::ChoosePlatform({Environment("QT_QPA_PLATFORM"), Environment("DISPLAY"),
+                             Environment("WAYLAND_DISPLAY"), line.platformGiven});
+    if (!platform.hasDisplay) {
+        std::fputs(klw::kNoDisplayText, stderr);
         return EXIT_FAILURE;
+    }
+    if (!platform.platform.empty()) {
+        ::setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
     }
     QApplication application(argc, argv);
     // Everything the program shows is German, so Qt's own dialog texts are too, whatever the
