@@ -127,7 +127,34 @@ ScheduleEntry EntryFromForm(const EntryForm& form, const DateTime& now) {
                                     form.CountSpin.Position, form.UnitIndex, now);
 }
 
-std::string DescriptionFromCommand(std::string_view command) {
+PathCommand CommandFromPath(const QString& path) {
+    const std::string bytes = Cp1252FromQString(path);
+    const std::string shown = Cp1252FromUtf8("\n") + bytes;
+    if (QStringFromCp1252(bytes) != path || path.contains('"')) {
+        return {
+            {},
+            Cp1252FromUtf8("Der Pfad enthält Zeichen, die die Befehlszeile nicht aufnehmen kann:") +
+                shown};
+    }
+    const bool blank = bytes.find_first_of(" \t") != std::string::npos;
+    std::string command = blank ? "\"" + bytes + "\"" : bytes;
+    if (command.size() > static_cast<std::size_t>(kCommandCapacity)) {
+        return {
+            {},
+            Cp1252FromUtf8("Der Pfad ist zu lang für die Befehlszeile (höchstens 80 Zeichen):") +
+                shown};
+    }
+    return {std::move(command), {}};
+}
+
+std::string DescriptionFromCommand(std::string_view quotedCommand) {
+    std::string unquoted;
+    for (const char c : quotedCommand) {
+        if (c != '"') {
+            unquoted += c;
+        }
+    }
+    const std::string_view command = unquoted;
     std::size_t start = 0;
     if (const std::size_t separator = command.find_last_of("\\/");
         separator != std::string_view::npos) {
@@ -396,9 +423,16 @@ void EntryEditorDialog::SwitchMessageMode(bool message) {
 }
 
 void EntryEditorDialog::BrowseCommand() {
-    if (const std::optional<QString> path = files_.ChooseFile(this)) {
-        Edit(kCommand)->setText(*path);
+    const std::optional<QString> path = files_.ChooseFile(this);
+    if (!path) {
+        return;
     }
+    const PathCommand command = CommandFromPath(*path);
+    if (!command.refusal.empty()) {
+        Boxes().Show(command.refusal, "Eingabefehler", mb::kOk | mb::kIconExclamation);
+        return;
+    }
+    Edit(kCommand)->setText(QStringFromCp1252(command.command));
 }
 
 void EntryEditorDialog::FillInDescription() {

@@ -79,8 +79,20 @@ ScheduleEntry EntryFromForm(const EntryForm& form, const DateTime& now);
 
 // The description proposed for a command line: the name part after the last "\" (or "/", the
 // host's separator), else after the last ":", with the name cut to 8 characters and the
-// extension from its first "." cut to 4.
+// extension from its first "." cut to 4. Double quotes (around a path with blanks) are left
+// out of it.
 std::string DescriptionFromCommand(std::string_view command);
+
+// A file's full path as the command line that starts it, for a dropped file and for
+// "Durchsuchen": in double quotes when it holds a blank or a tab, since the program start splits
+// the command line there. A path the command field cannot hold (more than 80 characters with
+// the quotes, a character code page 1252 lacks, a double quote of its own) is refused: the
+// command stays empty and `refusal` says why, in German, code page 1252, with the path.
+struct PathCommand {
+    std::string command;
+    std::string refusal;
+};
+PathCommand CommandFromPath(const QString& path);
 
 // The file-open dialog of "Durchsuchen".
 class FileChooser {

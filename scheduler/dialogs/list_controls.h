@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QComboBox>
 #include <QListWidget>
 #include <QStringList>
@@ -9,8 +10,12 @@
 
 namespace klw {
 
-// The list box: lines kept in alphabetical order (without regard to case, then by case) when
-// sorted, else in the order added; addressed by text or index. Changes made through these calls
+// The list box: lines kept in alphabetical order when sorted, else in the order added. The order
+// is the one German readers expect, as the platform's sorted list gave it with the user's
+// language: umlauts with their base letters, case ignored, and only lines that are otherwise
+// equal by case, capitals first. It follows the user's locale (QLocale()); without a language
+// of its own (the C locale) it is German, the language of everything the program shows. Lines
+// are addressed by text or index. Changes made through these calls
 // send no notification; the user's selection changes (SelChange) and double clicks (DoubleClick)
 // send Notified.
 class ListBox : public QListWidget {
@@ -31,7 +36,10 @@ class ListBox : public QListWidget {
     void Notified(klw::Notify code);
 
   private:
+    bool SortsBefore(const QString& a, const QString& b) const;
+
     bool sorted_;
+    QCollator collator_;
 };
 
 // The drop-down list whose value is the 0-based index of its selected line (-1 none). Loading

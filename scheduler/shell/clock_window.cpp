@@ -21,6 +21,7 @@
 #include "autostart_entry.h"
 #include "code_page_1252.h"
 #include "due_run_dispatcher.h"
+#include "entry_editor_dialog.h"
 #include "icons.h"
 #include "list_file.h"
 
@@ -28,6 +29,7 @@ namespace klw {
 namespace {
 
 constexpr int kIconSize = 36;
+constexpr const char* kInformationCaption = "Klockwarden - Fehlerinformation";
 constexpr int kClockTimerPeriodMs = 1000;
 
 Platform PlatformOf(const ClockWindowServices& s, MessageBoxService& boxes) {
@@ -259,10 +261,16 @@ void ClockWindow::QueryOpen() {
     OpenExecutionList({});
 }
 
-void ClockWindow::DropFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        // A path longer than the drop buffer's 255 characters is cut, as the platform did.
-        OpenExecutionList(path.substr(0, 255));
+void ClockWindow::DropFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        // Quoted when it holds blanks; a path the command field cannot hold is refused rather
+        // than cut into one that does not exist.
+        const PathCommand command = CommandFromPath(path);
+        if (!command.refusal.empty()) {
+            Boxes().Show(command.refusal, kInformationCaption, mb::kOk | mb::kIconStop);
+            continue;
+        }
+        OpenExecutionList(command.command);
     }
 }
 
@@ -396,11 +404,10 @@ void ClockWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ClockWindow::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths;
+    QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) {
-            // Command lines are code page 1252 text, like everything in the list file.
-            paths.push_back(Cp1252FromUtf8(url.toLocalFile().toUtf8().toStdString()));
+            paths << url.toLocalFile();
         }
     }
     event->acceptProposedAction();

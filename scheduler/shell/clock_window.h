@@ -18,6 +18,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -81,7 +82,7 @@ class ClockWindow : public QWidget {
     void PaintIcon();
     void SysCommand(unsigned command);
     void QueryOpen();
-    void DropFiles(const std::vector<std::string>& paths);
+    void DropFiles(const QStringList& paths);
     void ShowAbout();
     // The execution list, with file dropping off while it is open.
     void OpenExecutionList(const std::string& proposedCommand);

@@ -404,6 +404,38 @@ TEST(EntryEditor, DurchsuchenPutsTheChosenPathIntoTheCommand) {
     EXPECT_EQ(files.asked, 2);
 }
 
+// A chosen path with blanks is quoted, so the program start finds the program; one the field
+// cannot hold is refused with the reason, and the field keeps its text.
+TEST(EntryEditor, DurchsuchenQuotesBlanksAndRefusesPathsTheFieldCannotHold) {
+    EntryList entries;
+    test::PresetFiles files;
+    testing::RecordingBoxes boxes;
+    const QString longPath = "/home/ute/" + QString(80, 'x');
+    EntryForm form = NewEntryForm(kMarch3rd1996, "");
+    RunEditorOn(
+        form, EditorMode::NewEntry, entries,
+        [&](EntryEditorDialog& d) {
+            files.answer = Utf8("/home/ute/Mein Ordner Ä/Spiel Übung.sh");
+            Click(d.Button(131));
+            EXPECT_EQ(d.Edit(111)->text(), Utf8("\"/home/ute/Mein Ordner Ä/Spiel Übung.sh\""));
+            files.answer = longPath;
+            Click(d.Button(131));
+            EXPECT_EQ(d.Edit(111)->text(), Utf8("\"/home/ute/Mein Ordner Ä/Spiel Übung.sh\""));
+            Click(d.Button(kIdOk));
+        },
+        &boxes, &files);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, CommandFromPath(longPath).refusal);
+    EXPECT_EQ(boxes.shown[0].caption, "Eingabefehler");
+    EXPECT_EQ(boxes.shown[0].style, mb::kOk | mb::kIconExclamation);
+    EXPECT_EQ(form.Command,
+              "\"/home/ute/Mein Ordner \xC4/Spiel \xDC"
+              "bung.sh\"");
+    EXPECT_EQ(form.Description,
+              "Spiel \xDC"
+              "b.sh");
+}
+
 TEST(DescriptionFromCommand, KeepsEightCharactersOfTheNameAndFourOfTheExtension) {
     const struct {
         const char* command;
@@ -421,9 +453,56 @@ TEST(DescriptionFromCommand, KeepsEightCharactersOfTheNameAndFourOfTheExtension)
         {"/usr/bin/xterm -e top", "xterm -e"},
         {"C:\\DOS\\", ""},
         {"", ""},
+        // The quotes around a path with blanks belong to the command line, not to the name.
+        {"\"/home/ute/Mein Ordner \xC4/Spiel \xDC"
+         "bung.sh\"",
+         "Spiel \xDC"
+         "b.sh"},
+        {"\"/home/ute/Mein Ordner/sol\"", "sol"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DescriptionFromCommand(c.command), c.description) << c.command;
+    }
+}
+
+// A path as a command line: the program start splits at blanks, so a path with one is quoted;
+// what the command field (80 characters of code page 1252) cannot hold is refused.
+TEST(CommandFromPath, QuotesBlanksAndRefusesWhatTheFieldCannotHold) {
+    const std::string refusedTooLong = Cp1252FromUtf8(
+        "Der Pfad ist zu lang f\u00fcr die Befehlszeile (h\u00f6chstens 80 Zeichen):\n");
+    const std::string refusedCharacters = Cp1252FromUtf8(
+        "Der Pfad enth\u00e4lt Zeichen, die die Befehlszeile nicht aufnehmen kann:\n");
+    const struct {
+        const char* path;  // UTF-8
+        std::string command;
+        std::string refusal;
+    } cases[] = {
+        {"/usr/games/sol", "/usr/games/sol", ""},
+        {"/home/ute/Mein Ordner \u00c4/Spiel \u00dcbung.sh",
+         "\"/home/ute/Mein Ordner \xC4/Spiel \xDC"
+         "bung.sh\"",
+         ""},
+        {"/home/ute/Tab\tund.sh", "\"/home/ute/Tab\tund.sh\"", ""},
+        {"/home/ute/Gr\u00fcn", "/home/ute/Gr\xFCn", ""},
+        {"/opt/x/a.sh", "/opt/x/a.sh", ""},
+        // 80 characters fit, 81 do not; the quotes count.
+        {"/home/ute/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh",
+         "/home/ute/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh", ""},
+        {"/home/ute/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh", "",
+         refusedTooLong +
+             "/home/ute/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh"},
+        {"/home/ute/x xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh", "",
+         refusedTooLong +
+             "/home/ute/x xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx.sh"},
+        // Code page 1252 has no Cyrillic; a double quote cannot be quoted.
+        {"/home/ute/\u0424\u0430\u0439\u043b", "", refusedCharacters + "/home/ute/????"},
+        {"/home/ute/\"Zitat\"", "", refusedCharacters + "/home/ute/\"Zitat\""},
+    };
+    ASSERT_EQ(std::string(cases[5].path).size(), 80u);
+    for (const auto& c : cases) {
+        const PathCommand result = CommandFromPath(QString::fromUtf8(c.path));
+        EXPECT_EQ(result.command, c.command) << c.path;
+        EXPECT_EQ(result.refusal, c.refusal) << c.path;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "entry_editor_dialog.h"
 #include "list_file.h"
 #include "profile_file.h"
 #include "temp_dir.h"
@@ -280,8 +281,26 @@ TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {
     window.SysCommand(CmdExecutionList);
     window.DropFiles({"/opt/spiele/SOL.EXE", "/usr/bin/xterm", "/home/a/b c"});
     EXPECT_EQ(executionLists, (std::vector<std::string>{"", "", "/opt/spiele/SOL.EXE",
-                                                        "/usr/bin/xterm", "/home/a/b c"}));
+                                                        "/usr/bin/xterm", "\"/home/a/b c\""}));
     EXPECT_TRUE(window.acceptDrops());  // back on after each list
+}
+
+// A dropped path with blanks is quoted, so the program start finds the program; one that the
+// command field cannot hold is refused with a German message instead of being cut into a path
+// that does not exist, and the other files go on.
+TEST_F(ClockWindowTest, DroppedPathsAreQuotedOrRefused) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    const QString tooLong = "/home/ute/" + QString(71, 'x');
+    window.DropFiles({QString::fromUtf8("/home/ute/Mein Ordner \u00c4/Spiel \u00dcbung.sh"),
+                      tooLong, "/usr/games/sol"});
+    EXPECT_EQ(executionLists, (std::vector<std::string>{"\"/home/ute/Mein Ordner \xC4/Spiel \xDC"
+                                                        "bung.sh\"",
+                                                        "/usr/games/sol"}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, CommandFromPath(tooLong).refusal);
+    EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Fehlerinformation");
+    EXPECT_EQ(boxes.shown[0].style, mb::kOk | mb::kIconStop);
 }
 
 TEST_F(ClockWindowTest, FilesDroppedOnTheIconReachTheExecutionListInOrder) {
