@@ -243,7 +243,8 @@ QStringList DialogFilters() {
 }  // namespace
 
 std::optional<QString> QtFileChooser::ChooseFile(QWidget* owner) {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(ModalParent(owner));
+    UseModalFrame(dialog);
     // Qt's own dialog: the platform's cannot take the filter model.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

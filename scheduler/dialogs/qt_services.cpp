@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qt_text.h"
+#include "window_frames.h"
 
 namespace klw {
 
@@ -58,6 +59,18 @@ QString WithLineBreaks(QString text) {
     return text;
 }
 
+// Qt's box, standing in the middle of the screen: its size is known once it is about to show.
+class CentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CenterWindow(*this);
+    }
+};
+
 }  // namespace
 
 int QtMessageBoxService::Show(std::string_view text, std::string_view caption, unsigned style) {
@@ -65,8 +78,10 @@ int QtMessageBoxService::Show(std::string_view text, std::string_view caption, u
     if (buttons.empty()) {
         return mb::kFailed;
     }
-    QMessageBox box(IconOf(style), QStringFromCp1252(caption),
-                    WithLineBreaks(QStringFromCp1252(text)), QMessageBox::NoButton, owner_);
+    CentredMessageBox box(IconOf(style), QStringFromCp1252(caption),
+                          WithLineBreaks(QStringFromCp1252(text)), QMessageBox::NoButton,
+                          ModalParent(owner_));
+    UseModalFrame(box);
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const BoxButton& button : buttons) {

@@ -9,8 +9,9 @@ namespace klw {
 
 // The message box as Qt shows it: the style's buttons with German labels ("OK", "Abbrechen",
 // "Wiederholen", "Ja", "Nein"; the first is the default) and its icon, the text converted from
-// code page 1252 with its CR characters as line breaks. Modal over the owner (none: over the
-// application). Returns the mb::kId... of the button pressed; Esc or closing the box gives its
+// code page 1252 with its CR characters as line breaks. Modal over the owner (none, or the icon:
+// over the application), with a caption and a close box only, in the middle of the screen.
+// Returns the mb::kId... of the button pressed; Esc or closing the box gives its
 // Cancel or No button, or OK in a box with only OK. A style with buttons not listed in mb gives
 // mb::kFailed without showing anything.
 class QtMessageBoxService : public MessageBoxService {

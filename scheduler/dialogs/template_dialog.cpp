@@ -94,18 +94,6 @@ QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height
             MulDiv(height, lineHeight, 8)};
 }
 
-void CenterWindow(QWidget& window) {
-    const QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
-    }
-    const QRect area = screen->geometry();
-    const QSize outer = window.frameGeometry().size();
-    window.move(area.x() + (area.width() - outer.width()) / 2,
-                area.y() + (area.height() - outer.height()) / 2);
-}
-
 bool ContinueAfterCreationFailure(MessageBoxService& boxes, int errorCode) {
     char text[64];
     std::snprintf(text, sizeof text, "Error code = %d. Continue?", errorCode);
@@ -244,7 +232,8 @@ class IndexBinding : public detail::FieldBinding {
 }  // namespace
 
 TemplateDialog::TemplateDialog(QWidget* owner, std::string_view templateName)
-    : QDialog(owner), template_(FindDialogTemplate(templateName)), ownBoxes_(this) {
+    : QDialog(ModalParent(owner)), template_(FindDialogTemplate(templateName)), ownBoxes_(this) {
+    UseModalFrame(*this);
     if (template_ == nullptr) {
         creationError_ = kErrorInvalidWindow;
         return;

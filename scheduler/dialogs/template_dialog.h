@@ -69,6 +69,7 @@
 #include "qt_services.h"
 #include "spin_control.h"
 #include "spin_range.h"
+#include "window_frames.h"
 
 class QButtonGroup;
 
@@ -84,10 +85,6 @@ inline constexpr int kIdCancel = 2;
 // Creation failure numbers (negative, as the failure box shows them).
 inline constexpr int kErrorInvalidWindow = -1;  // no template of that name
 inline constexpr int kErrorInvalidChild = -2;   // a bound control missing or of another kind
-
-// Moves the window, keeping its size, into the middle of its screen: left = (screen width -
-// outer width) div 2, top likewise.
-void CenterWindow(QWidget& window);
 
 // Shows the creation failure box (no owner) and returns true for Ja (go on), false for Nein.
 bool ContinueAfterCreationFailure(MessageBoxService& boxes, int errorCode);

@@ -10,7 +10,8 @@
 namespace klw {
 
 void RunAboutBox(QWidget* owner) {
-    QDialog box(owner);
+    QDialog box(ModalParent(owner));
+    UseModalFrame(box);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setWindowTitle(QString::fromUtf8(kAboutCaption));
     auto* layout = new QVBoxLayout(&box);
@@ -21,6 +22,7 @@ void RunAboutBox(QWidget* owner) {
     button->setDefault(true);
     QObject::connect(button, &QPushButton::clicked, &box, &QDialog::accept);
     layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // no resizing frame, no maximising
     box.adjustSize();
     CenterWindow(box);
     box.exec();

@@ -24,6 +24,7 @@
 #include "entry_editor_dialog.h"
 #include "icons.h"
 #include "list_file.h"
+#include "window_frames.h"
 
 namespace klw {
 namespace {
@@ -55,6 +56,9 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kIconSize, kIconSize);
     setWindowIcon(QIcon(mainIcon_));
+    // It stays on the screen whatever happens to its dialogs, and comes back when minimised.
+    MarkAsIcon(*this);
+    KeepRestored(*this);
 
     // File names from the program file's path.
     const bool portable = ListFileBesideProgram(setup.modulePath);
@@ -183,7 +187,8 @@ void ClockWindow::PaintIcon() {
 }
 
 QPoint ClockWindow::IconOrigin() const {
-    return mapToGlobal(QPoint(0, 0));
+    // Where the window system has the icon now, not where Qt last heard it was.
+    return ScreenOrigin(*this);
 }
 
 void ClockWindow::SaveIconPosition() {
@@ -239,9 +244,10 @@ void ClockWindow::ChooseSettings() {
     }
     if (result == 1 && settingsChanged) {
         state_.KeepRunLog = form_.KeepRunLog != 0;
+        const QPoint origin = IconOrigin();
         SaveSettings(form_,
-                     IconPosition{static_cast<std::int16_t>(IconOrigin().x()),
-                                  static_cast<std::int16_t>(IconOrigin().y())},
+                     IconPosition{static_cast<std::int16_t>(origin.x()),
+                                  static_cast<std::int16_t>(origin.y())},
                      files_, Cursors());
         // The whole icon is repainted with the new settings, as the system repaints it.
         PaintIcon();
@@ -374,7 +380,12 @@ void ClockWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ClockWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+    // Alt+Space, as the original platform opened the window menu; window managers mostly take
+    // it themselves, so also the Menu key and Shift+F10, the keys of a context menu on Linux.
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool shift = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    if ((event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) ||
+        (event->key() == Qt::Key_Menu && alone) || (event->key() == Qt::Key_F10 && shift)) {
         ShowWindowMenu(mapToGlobal(QPoint(0, height())));
         return;
     }

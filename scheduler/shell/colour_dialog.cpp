@@ -2,6 +2,8 @@
 
 #include <QColorDialog>
 
+#include "window_frames.h"
+
 namespace klw {
 
 namespace {
@@ -23,9 +25,12 @@ std::optional<ColourValue> QtColourChooser::Choose(ColourValue initial, CustomCo
     for (int i = 0; i < count; ++i) {
         QColorDialog::setCustomColor(i, ToQColor(custom.Values[static_cast<std::size_t>(i)]));
     }
-    QColorDialog dialog(ToQColor(initial), owner_);
+    QColorDialog dialog(ToQColor(initial), ModalParent(owner_));
     dialog.setWindowTitle(QStringLiteral("Farbe"));
     dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    UseModalFrame(dialog);
+    dialog.adjustSize();
+    CenterWindow(dialog);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
 
     // Entries the dialog left alone keep their value, all bits set included.

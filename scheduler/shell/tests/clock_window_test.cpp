@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,44 @@ TEST_F(ClockWindowTest, RestoreSizeAndMaximizeAreIgnored) {
     EXPECT_TRUE(executionLists.empty());
     EXPECT_EQ(settingsDialogs, 0);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Alt+Space belongs to the window manager on Linux desktops; the window menu also opens with the
+// Menu key and Shift+F10, the keys of a context menu there.
+TEST_F(ClockWindowTest, KeysThatOpenTheWindowMenu) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } cases[] = {
+        {Qt::Key_Menu, Qt::NoModifier, true},   {Qt::Key_F10, Qt::ShiftModifier, true},
+        {Qt::Key_Space, Qt::AltModifier, true}, {Qt::Key_F10, Qt::NoModifier, false},
+        {Qt::Key_Space, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        QString opened;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                const QList<QAction*> actions = popup->actions();
+                opened = actions.isEmpty() ? QStringLiteral("?") : actions.front()->text();
+                popup->close();
+            }
+        });
+        poll.start(1);
+        // The menu runs its own loop until the poll closes it.
+        QTest::keyClick(&window, c.key, c.modifiers);
+        poll.stop();
+        EXPECT_EQ(!opened.isEmpty(), c.opens) << c.key << " " << c.modifiers;
+        if (c.opens) {
+            EXPECT_EQ(opened, "&Verschieben");
+        }
+    }
+    EXPECT_TRUE(executionLists.empty());
 }
 
 TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {

@@ -17,7 +17,8 @@ struct RunResult {
     std::string out, err;
 };
 
-RunResult RunKlockwrd(const std::vector<std::string>& arguments, std::vector<std::string> environment) {
+RunResult RunKlockwrd(const std::vector<std::string>& arguments,
+                      std::vector<std::string> environment) {
     std::array<int, 2> out{}, err{};
     if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
         return {};

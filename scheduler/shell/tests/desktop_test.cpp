@@ -1,0 +1,406 @@
+// The scheduler among the windows of a desktop: on an X display with a real window manager
+// (scripts/with_window_manager.sh runs these tests under Xvfb and openbox). What is checked is
+// what the window system itself holds (window state, frame, position), read over a connection of
+// the test's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "about_box.h"
+#include "clock_window.h"
+#include "colour_dialog.h"
+#include "due_run_dispatcher.h"
+#include "profile_file.h"
+#include "scheduler_dialogs.h"
+#include "temp_dir.h"
+#include "template_dialog.h"
+#include "test_doubles.h"
+
+// Xlib last: its macros (None, Status, CursorShape ...) would clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace klw {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr int kWaitMs = 10000;  // how long the window manager may take to act
+
+// The test's own view of the X server.
+class XView {
+  public:
+    XView() : display_(XOpenDisplay(nullptr)) {}
+    ~XView() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    Display* display() const { return display_; }
+
+    Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
+
+    std::vector<unsigned long> Property(Window window, const char* name, Atom type) const {
+        std::vector<unsigned long> values;
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, Intern(name), 0, 1024, False, type, &actualType,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const auto* longs = reinterpret_cast<const unsigned long*>(data);
+                values.assign(longs, longs + count);
+            }
+            XFree(data);
+        }
+        return values;
+    }
+
+    bool HasAtom(Window window, const char* property, const char* atom) const {
+        for (const unsigned long value : Property(window, property, XA_ATOM)) {
+            if (value == Intern(atom)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // WM_STATE: 1 normal, 3 iconic, 0 withdrawn (or not managed).
+    long WmState(Window window) const {
+        const auto values = Property(window, "WM_STATE", Intern("WM_STATE"));
+        return values.empty() ? 0 : static_cast<long>(values[0]);
+    }
+
+    bool Viewable(Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The client area's top left corner on the screen, as the server has it now.
+    QPoint Origin(Window window) const {
+        int x = 0, y = 0;
+        Window child = None;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    // The window with the frame the window manager put around it; empty while it has none.
+    QRect Frame(Window window) const {
+        const auto extents = Property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        XWindowAttributes attributes{};
+        if (extents.size() != 4 || XGetWindowAttributes(display_, window, &attributes) == 0) {
+            return {};
+        }
+        const QPoint origin = Origin(window);
+        return QRect(origin.x() - static_cast<int>(extents[0]),
+                     origin.y() - static_cast<int>(extents[2]),
+                     attributes.width + static_cast<int>(extents[0] + extents[1]),
+                     attributes.height + static_cast<int>(extents[2] + extents[3]));
+    }
+
+    QSize Screen() const {
+        return {DisplayWidth(display_, DefaultScreen(display_)),
+                DisplayHeight(display_, DefaultScreen(display_))};
+    }
+
+    // Asks the window manager to iconify the window, as its minimise button does.
+    void Iconify(Window window) const {
+        XIconifyWindow(display_, window, DefaultScreen(display_));
+        XFlush(display_);
+    }
+
+    // Asks the window manager to move the window, as a user's drag does.
+    void Move(Window window, int x, int y) const {
+        XMoveWindow(display_, window, x, y);
+        XFlush(display_);
+    }
+
+    // Returns once the window manager has handled every request sent before: a window of the
+    // test's own is moved, and the manager handles its requests in order.
+    void WaitForWindowManager() {
+        if (marker_ == None) {
+            XSetWindowAttributes attributes{};
+            marker_ = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0,
+                                    CopyFromParent, InputOutput, CopyFromParent, 0, &attributes);
+            XMapWindow(display_, marker_);
+            XFlush(display_);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return WmState(marker_) == NormalState; }, kWaitMs));
+        }
+        markerX_ = markerX_ == 200 ? 300 : 200;
+        XMoveWindow(display_, marker_, markerX_, 0);
+        XFlush(display_);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame(marker_).x() == markerX_; }, kWaitMs));
+    }
+
+  private:
+    Display* display_;
+    Window marker_ = None;
+    int markerX_ = 0;
+};
+
+Window IdOf(const QWidget& widget) {
+    return static_cast<Window>(widget.winId());
+}
+
+// Waits until the window manager has framed and shown the window.
+bool Managed(const XView& x, const QWidget& widget) {
+    return QTest::qWaitFor(
+        [&] {
+            return x.WmState(IdOf(widget)) == NormalState && x.Viewable(IdOf(widget)) &&
+                   !x.Frame(IdOf(widget)).isEmpty();
+        },
+        kWaitMs);
+}
+
+// The icon as the program shows it, with its files in a directory of their own.
+class DesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(x.display(), nullptr) << "no X display";
+        fs::create_directories(dir.Path() / "bin");
+        fs::create_directories(dir.Path() / "config" / "klockwarden");
+        // A settings file: no about box of a first start.
+        WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
+    }
+
+    void WriteSettings(const std::string& text) const {
+        std::ofstream(SettingsFile(), std::ios::binary) << text;
+    }
+    fs::path SettingsFile() const { return dir.Path() / "config" / "klockwarden" / "KLOCKWRD.INI"; }
+
+    std::unique_ptr<ClockWindow> ShowIcon(QPoint at = {8, 700}) {
+        ClockWindowSetup setup;
+        setup.environment.home = dir.Path().string();
+        setup.environment.xdgConfigHome = (dir.Path() / "config").string();
+        setup.environment.xdgDataHome = (dir.Path() / "data").string();
+        setup.modulePath = (dir.Path() / "bin" / "klockwrd").string();
+        ClockWindowServices services;
+        services.clock = &clock;
+        services.programs = &starter;
+        services.cursors = &cursors;
+        services.colours = &colours;
+        services.openExecutionList = &OpenExecutionListFor;
+        services.runSettingsDialog = [this](ClockWindow&, SettingsForm& form, bool& changed) {
+            form.RememberIconPosition = 1;
+            changed = true;
+            return 1;
+        };
+        auto window = std::make_unique<ClockWindow>(setup, std::move(services));
+        EXPECT_TRUE(window->Create());
+        window->move(at);
+        window->show();
+        EXPECT_TRUE(Managed(x, *window));
+        return window;
+    }
+
+    // Runs `open`, which opens a modal window, and `work` on that window once the window
+    // manager shows it; a window the work left open is closed.
+    void WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& work) {
+        bool worked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (worked || modal == nullptr || !modal->isVisible()) {
+                return;
+            }
+            worked = true;
+            EXPECT_TRUE(Managed(x, *modal)) << modal->windowTitle().toStdString();
+            work(modal);
+            if (modal->isVisible()) {
+                modal->close();
+            }
+        });
+        poll.start(1);
+        open();
+        EXPECT_TRUE(worked);
+    }
+
+    XView x;
+    TempDir dir;
+    klw::testing::FixedClock clock;
+    klw::testing::RecordingStarter starter;
+    klw::testing::RecordingCursors cursors;
+    QtColourChooser colours{nullptr};
+};
+
+constexpr unsigned long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
+constexpr unsigned long kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+constexpr unsigned long kMwmDecorTitle = 8, kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
+
+// What the window asks of the window manager (_MOTIF_WM_HINTS, which most managers follow) and
+// what the manager allows it (_NET_WM_ALLOWED_ACTIONS): a caption and a close box, never
+// minimise or maximise buttons.
+void ExpectCaptionAndCloseBoxOnly(const XView& x, const QWidget& window) {
+    const std::string name = window.windowTitle().toStdString();
+    const auto hints = x.Property(IdOf(window), "_MOTIF_WM_HINTS", x.Intern("_MOTIF_WM_HINTS"));
+    ASSERT_GE(hints.size(), 3u) << name;
+    ASSERT_EQ(hints[0] & (kMwmHintsFunctions | kMwmHintsDecorations),
+              kMwmHintsFunctions | kMwmHintsDecorations)
+        << name;
+    EXPECT_EQ(hints[1] & (kMwmFuncMinimize | kMwmFuncMaximize | kMwmFuncClose), kMwmFuncClose)
+        << name;
+    EXPECT_EQ(hints[2] & (kMwmDecorTitle | kMwmDecorMinimize | kMwmDecorMaximize), kMwmDecorTitle)
+        << name;
+    EXPECT_TRUE(x.HasAtom(IdOf(window), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE")) << name;
+}
+
+TEST_F(DesktopTest, DialogsAndBoxesHaveACaptionAndACloseBoxOnly) {
+    auto icon = ShowIcon();
+    const std::function<void()> openers[] = {
+        [&] { icon->SysCommand(CmdExecutionList); },
+        [&] { icon->SysCommand(CmdAbout); },
+        [&] { icon->Boxes().Show("Zeit f\xFCr die Sicherung", kMessageCaption, mb::kOk); },
+        [&] { icon->SysCommand(CmdBackgroundColour); },
+    };
+    for (const auto& open : openers) {
+        WithModal(open, [&](QWidget* modal) {
+            ExpectCaptionAndCloseBoxOnly(x, *modal);
+            // Fixed in size, so no window manager offers to maximise it either.
+            if (!qobject_cast<QColorDialog*>(modal)) {
+                EXPECT_FALSE(x.HasAtom(IdOf(*modal), "_NET_WM_ALLOWED_ACTIONS",
+                                       "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+            }
+        });
+    }
+}
+
+// A window manager iconifies a dialog's owner with it; the icon is owned by no dialog and never
+// goes, and a dialog that was minimised (there is nothing on the screen to bring it back by)
+// comes back at once.
+TEST_F(DesktopTest, MinimisingADialogLeavesTheIconAndBringsTheDialogBack) {
+    auto icon = ShowIcon();
+    bool iconMinimised = false;
+    struct StateWatch : QObject {
+        bool* seen;
+        explicit StateWatch(bool* s) : seen(s) {}
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::WindowStateChange &&
+                (static_cast<QWidget*>(object)->windowState() & Qt::WindowMinimized)) {
+                *seen = true;
+            }
+            return false;
+        }
+    } watch(&iconMinimised);
+    icon->installEventFilter(&watch);
+    WithModal(
+        [&] { icon->SysCommand(CmdExecutionList); },
+        [&](QWidget* list) {
+            x.Iconify(IdOf(*list));
+            x.WaitForWindowManager();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return x.WmState(IdOf(*list)) == NormalState && x.Viewable(IdOf(*list)); },
+                kWaitMs))
+                << "the dialog came back";
+            x.WaitForWindowManager();
+            EXPECT_EQ(x.WmState(IdOf(*icon)), NormalState);
+            EXPECT_TRUE(x.Viewable(IdOf(*icon)));
+        });
+    EXPECT_FALSE(iconMinimised);
+    EXPECT_TRUE(x.Viewable(IdOf(*icon)));
+}
+
+// Nor does the icon stay away when it is minimised itself ("minimise all", a pager).
+TEST_F(DesktopTest, AMinimisedIconComesBack) {
+    auto icon = ShowIcon();
+    x.Iconify(IdOf(*icon));
+    x.WaitForWindowManager();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return x.WmState(IdOf(*icon)) == NormalState && x.Viewable(IdOf(*icon)); }, kWaitMs));
+}
+
+// Due messages and error boxes stand in the middle of the screen, not over the icon in its
+// corner, where they would hide the clock; so do the dialogs.
+TEST_F(DesktopTest, BoxesAndDialogsAreCentredOnTheScreen) {
+    auto icon = ShowIcon();
+    const std::function<void()> openers[] = {
+        [&] {
+            icon->Boxes().Show("Zeit f\xFCr die Sicherung", kMessageCaption,
+                               mb::kOk | mb::kIconInformation);
+        },
+        [&] {
+            icon->Boxes().Show("Die Datei wurde nicht gefunden.", kExecutionErrorCaption,
+                               mb::kOk | mb::kIconStop);
+        },
+        [&] { icon->SysCommand(CmdExecutionList); },
+        [&] { icon->SysCommand(CmdAbout); },
+    };
+    const QSize screen = x.Screen();
+    for (const auto& open : openers) {
+        WithModal(open, [&](QWidget* modal) {
+            QRect frame;
+            const bool centred = QTest::qWaitFor(
+                [&] {
+                    frame = x.Frame(IdOf(*modal));
+                    return std::abs(frame.left() - (screen.width() - frame.width()) / 2) <= 1 &&
+                           std::abs(frame.top() - (screen.height() - frame.height()) / 2) <= 1;
+                },
+                kWaitMs);
+            EXPECT_TRUE(centred) << modal->windowTitle().toStdString() << " stands at " << frame.x()
+                                 << "," << frame.y() << " " << frame.width() << "x"
+                                 << frame.height();
+        });
+    }
+}
+
+// The remembered position is where the window system has the icon, also when the program has
+// not yet heard of its last move.
+TEST_F(DesktopTest, RememberedPositionIsTheWindowSystemsOwn) {
+    WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\nBenutzerXY=Ja\r\nX=8\r\nY=700\r\n");
+    auto icon = ShowIcon();
+    const struct {
+        const char* how;
+        std::function<void()> record;
+    } ways[] = {
+        {"icon repaint", [&] { icon->PaintIcon(); }},
+        {"settings confirmed", [&] { icon->SysCommand(CmdSettings); }},
+    };
+    int step = 0;
+    for (const auto& way : ways) {
+        const QPoint target(100 + 40 * step, 200 + 30 * step);
+        ++step;
+        x.Move(IdOf(*icon), target.x(), target.y());
+        // Wait for the server, not for Qt: the program's own idea of its place stays old.
+        for (int i = 0; i < kWaitMs && x.Origin(IdOf(*icon)) != target; ++i) {
+            usleep(1000);
+        }
+        ASSERT_EQ(x.Origin(IdOf(*icon)), target) << way.how;
+        way.record();
+        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "X", "", 80, SettingsFile()),
+                  std::to_string(target.x()))
+            << way.how;
+        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Y", "", 80, SettingsFile()),
+                  std::to_string(target.y()))
+            << way.how;
+    }
+}
+
+}  // namespace
+}  // namespace klw
+
+int main(int argc, char** argv) {
+    // A real window system: the xcb platform on the display the test runs on.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "no DISPLAY: run these tests with scripts/with_window_manager.sh\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
