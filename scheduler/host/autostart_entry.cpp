@@ -69,10 +69,15 @@ std::string QuoteExecArgument(std::string_view argument) {
 }
 
 std::string AutostartEntryText(std::string_view modulePath) {
+    // The same name, comment and icon as the menu's entry (scheduler/shell/klockwrd.desktop).
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Klockwarden\n"
-           "Comment=Zeitplaner mit Uhr im Symbol\n"
+           "GenericName=Scheduler\n"
+           "GenericName[de]=Zeitplaner\n"
+           "Comment=Starts programs and shows messages at set times\n"
+           "Comment[de]=Startet Programme und zeigt Nachrichten zu festen Zeiten\n"
+           "Icon=klockwrd\n"
            "Exec=" +
            EscapeStringValue(QuoteExecArgument(modulePath)) +
            "\n"

@@ -36,7 +36,11 @@ TEST(AutostartEntry, WritesAndRemovesTheEntry) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Klockwarden\n"
-              "Comment=Zeitplaner mit Uhr im Symbol\n"
+              "GenericName=Scheduler\n"
+              "GenericName[de]=Zeitplaner\n"
+              "Comment=Starts programs and shows messages at set times\n"
+              "Comment[de]=Startet Programme und zeigt Nachrichten zu festen Zeiten\n"
+              "Icon=klockwrd\n"
               "Exec=\"/opt/my dir/klockwrd\"\n"
               "Terminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
