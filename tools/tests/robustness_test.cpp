@@ -128,6 +128,37 @@ TEST(Robustness, SymbolicLinkLoopsAreNotFollowed) {
     EXPECT_NE(kaz.out.find("in insgesamt 6 Dateien"), std::string::npos) << kaz.out;
 }
 
+// Copies of both programs in a directory every user can reach: root runs them as nobody, who
+// may not reach the build (a checkout below /root).
+class ProgramsForNobody {
+  public:
+    ProgramsForNobody() {
+        std::string pattern = (fs::temp_directory_path() / "tools-programs.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        dir_ = pattern;
+        chmod(dir_.c_str(), 0755);
+        std::error_code error;
+        for (const char* program : {kKaz, kFahn}) {
+            const fs::path copy = dir_ / fs::path(program).filename();
+            fs::copy_file(program, copy, error);
+            chmod(copy.c_str(), 0755);
+        }
+    }
+    ~ProgramsForNobody() {
+        std::error_code error;
+        if (!dir_.empty()) {
+            fs::remove_all(dir_, error);
+        }
+    }
+    std::string Kaz() const { return (dir_ / fs::path(kKaz).filename()).string(); }
+    std::string Fahn() const { return (dir_ / fs::path(kFahn).filename()).string(); }
+
+  private:
+    fs::path dir_;
+};
+
 TEST(Robustness, UnreadableDirectoriesAndFilesAreSkipped) {
     TempTree tree;
     tree.Fixture("demo.zip", "r/open/demo.zip");
@@ -138,13 +169,20 @@ TEST(Robustness, UnreadableDirectoriesAndFilesAreSkipped) {
     if (getuid() != 0 && access(tree.Path("r/secret.zip").c_str(), R_OK) == 0) {
         GTEST_SKIP() << "permissions are not enforced here";
     }
-    const RunResult kaz = Check(kKaz, tree, {"-r", "r/"}, Locale::C, true);
+    const ProgramsForNobody programs;
+    if (getuid() == 0 &&
+        RunProgram(programs.Kaz(), {"-?"}, RunOptions{tree.root(), Locale::C, {}, true})
+                .exit_code != 0) {
+        GTEST_SKIP() << "nobody cannot run the programs, not even copied to "
+                     << fs::path(programs.Kaz()).parent_path();
+    }
+    const RunResult kaz = Check(programs.Kaz(), tree, {"-r", "r/"}, Locale::C, true);
     EXPECT_EQ(kaz.out.find("closed"), std::string::npos);
     EXPECT_EQ(kaz.out.find("secret"), std::string::npos);
     EXPECT_NE(kaz.out.find("PKZip: r/open/demo.zip"), std::string::npos);
     EXPECT_NE(kaz.out.find("in insgesamt 3 Dateien"), std::string::npos);
     // The unreadable archive is still found by its name, but not looked into.
-    EXPECT_EQ(Check(kFahn, tree, {"r/*.*"}, Locale::C, true).out,
+    EXPECT_EQ(Check(programs.Fahn(), tree, {"r/*.*"}, Locale::C, true).out,
               Lines({"", "r/open/", "    demo.zip                       694  05.03.95  14:30",
                      "    demo.zip<readme.txt>          1120  05.03.95  14:30",
                      "    demo.zip<empty.dat>              0  05.03.95  14:30",
