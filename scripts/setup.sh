@@ -1,18 +1,47 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building and testing the suite needs, only when missing.
+# Installs the Debian packages the suite needs, only when missing:
+#   scripts/setup.sh            building and running (scripts/run.sh)
+#   scripts/setup.sh test       also the tests, fuzzers, benchmarks and documentation pictures
+#                               (scripts/test.sh)
+#   scripts/setup.sh package    also building and checking the Debian package (scripts/package.sh,
+#                               scripts/package_test.sh)
 set -euo pipefail
 
+# Building and running.
 packages=(
     g++ cmake ninja-build pkg-config
-    libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
     qt6-translations-l10n  # Qt's own dialog texts in German
     fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
-    locales  # also the sources localedef needs: the tests make a de_DE.ISO-8859-1 locale
-    zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against
-    zsh  # the shell function of FAHN is tested in bash, zsh and dash
-    clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
 )
+for group in "$@"; do
+    case $group in
+        test)
+            packages+=(
+                libgtest-dev libgmock-dev
+                libbenchmark-dev  # the benchmarks
+                locales  # also the sources localedef needs: the tests make a de_DE.ISO-8859-1 locale
+                zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against
+                zsh  # the shell function of FAHN is tested in bash, zsh and dash
+                clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
+                desktop-file-utils  # desktop-file-validate on the desktop entries
+                # The tests under a window manager and the pictures of docs/images.
+                xvfb openbox x11-utils libx11-dev xdotool imagemagick
+            )
+            ;;
+        package)
+            packages+=(
+                dpkg-dev file  # cpack's Debian package: dpkg-shlibdeps finds the dependencies
+                lintian  # checks the package
+                debootstrap  # scripts/package_test.sh installs it into a fresh Debian
+            )
+            ;;
+        *)
+            echo "setup.sh: unknown group '$group' (test, package)" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test through CTest: once as a normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The tests that need a window manager run
+# under Xvfb and openbox (scripts/with_window_manager.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DKLW_WARNINGS_AS_ERRORS=ON "$@"
+    cmake -S . -B "$dir" -G Ninja -DKLW_WARNINGS_AS_ERRORS=ON -DKLW_BUILD_TESTS=ON \
+        -DKLW_BUILD_BENCHMARKS=ON "$@"
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
