@@ -26,7 +26,8 @@ for group in "$@"; do
                 clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
                 desktop-file-utils  # desktop-file-validate on the desktop entries
                 # The tests under a window manager and the pictures of docs/images.
-                xvfb openbox x11-utils libx11-dev xdotool imagemagick
+                xvfb openbox x11-utils libx11-dev xdotool wmctrl imagemagick
+                icewm  # a window manager that follows the windows' hints, for the caption picture
             )
             ;;
         package)

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Runs a command on a throw-away X display (Xvfb) with a window manager (openbox), as a desktop
-# runs programs:   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] command [argument...]
-# The command finds DISPLAY set; the display and the window manager end with it. Exits 77 (the
-# tests' "skipped") when Xvfb or openbox is not installed.
+# Runs a command on a throw-away X display (Xvfb) with a window manager, as a desktop runs
+# programs:
+#   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] [--wm openbox|icewm] command [argument...]
+# The window manager is openbox unless another is named. The command finds DISPLAY set; the
+# display and the window manager end with it. Exits 77 (the tests' "skipped") when Xvfb or the
+# window manager is not installed.
 set -euo pipefail
 
 size=1024x768
-if [ "${1:-}" = --size ]; then
-    size=$2
-    shift 2
-fi
-for tool in Xvfb openbox xprop; do
+wm=openbox
+while [ $# -gt 0 ]; do
+    case $1 in
+        --size) size=$2; shift 2 ;;
+        --wm) wm=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+case $wm in
+    openbox) wm_command=(openbox --startup true) ;;  # no autostart programs: only the manager
+    icewm) wm_command=(icewm) ;;
+    *) echo "with_window_manager.sh: unknown window manager $wm" >&2; exit 2 ;;
+esac
+for tool in Xvfb "$wm" xprop; do
     if ! command -v "$tool" >/dev/null; then
         echo "with_window_manager.sh: $tool is not installed" >&2
         exit 77
@@ -41,15 +52,14 @@ if [ ! -s "$dir/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 
-# No autostart programs: only the window manager.
-openbox --startup true >/dev/null 2>&1 &
+"${wm_command[@]}" >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "with_window_manager.sh: openbox did not start" >&2
+    echo "with_window_manager.sh: $wm did not start" >&2
     exit 1
 fi
 

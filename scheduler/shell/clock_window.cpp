@@ -397,7 +397,10 @@ void ClockWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ClockWindow::contextMenuEvent(QContextMenuEvent* event) {
-    ShowWindowMenu(event->globalPos());
+    // From the keyboard (on X the Menu key comes as this request) the menu opens at the icon.
+    ShowWindowMenu(event->reason() == QContextMenuEvent::Keyboard
+                       ? mapToGlobal(QPoint(0, height()))
+                       : event->globalPos());
 }
 
 void ClockWindow::ShowWindowMenu(const QPoint& globalPosition) {

@@ -1,5 +1,7 @@
 // Klockwarden, the scheduler that lives as a clock icon.
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "icons.h"
 #include "scheduler_app.h"
 
 namespace {
@@ -53,6 +56,11 @@ int main(int argc, char** argv) {
         application.installTranslator(&qtTexts);
     }
     application.setQuitOnLastWindowClosed(false);  // the icon's close ends the program itself
+    // The desktop entry and the icon theme's icon belong to the program's windows; without the
+    // installed icon the dialogs show the program's own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("klockwrd"));
+    application.setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("klockwrd"), QIcon(QPixmap(klw::HauptIconXpm()))));
     klw::SchedulerApp scheduler;
     return scheduler.Run();
 }

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
@@ -312,6 +313,38 @@ TEST_F(ClockWindowTest, KeysThatOpenTheWindowMenu) {
         }
     }
     EXPECT_TRUE(executionLists.empty());
+}
+
+// Opened from the keyboard (the Menu key arrives as a context menu request on X) the menu opens
+// at the icon, wherever the mouse is; by the mouse it opens where the click was.
+TEST_F(ClockWindowTest, WindowMenuOpensAtTheIconFromTheKeyboard) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.move(100, 100);
+    window.show();
+    QApplication::processEvents();
+    const struct {
+        QContextMenuEvent::Reason reason;
+        QPoint expected;
+    } cases[] = {
+        {QContextMenuEvent::Keyboard, window.mapToGlobal(QPoint(0, window.height()))},
+        {QContextMenuEvent::Mouse, QPoint(300, 250)},
+    };
+    for (const auto& c : cases) {
+        QPoint opened;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                opened = popup->pos();
+                popup->close();
+            }
+        });
+        poll.start(1);
+        QContextMenuEvent event(c.reason, window.mapFromGlobal(QPoint(300, 250)), QPoint(300, 250));
+        QApplication::sendEvent(&window, &event);
+        poll.stop();
+        EXPECT_EQ(opened, c.expected) << c.reason;
+    }
 }
 
 TEST_F(ClockWindowTest, OpenRequestAndDroppedFilesRunTheExecutionList) {
