@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #if KLW_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -27,15 +28,16 @@ QMargins& LastFrame() {
     return frame;
 }
 
+// The frame the window manager put around the shown window; none while it has none (not shown
+// yet, not framed yet, or no window manager). Asked of the platform window: the widget's own
+// copy of its frame learns of the window manager's reparenting late.
 QMargins FrameOf(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
 }
 
 bool FrameKnown(const QWidget& window) {
-    return window.isVisible() && window.frameGeometry() != window.geometry();
+    return !FrameOf(window).isNull();
 }
 
 QRect ScreenArea(const QWidget& window) {
@@ -50,54 +52,71 @@ void MoveToCentre(QWidget& window, QMargins frame) {
         return;
     }
     const QSize outer = window.size().grownBy(frame);
-    QPoint place(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-    // Qt places a window that does not exist yet by its frame once the frame is known; one that
-    // exists it moves by its frame only when it knows the frame, else by its client area.
-    if (window.testAttribute(Qt::WA_WState_Created) && !FrameKnown(window)) {
-        place += QPoint(frame.left(), frame.top());
+    const QPoint place(area.x() + (area.width() - outer.width()) / 2,
+                       area.y() + (area.height() - outer.height()) / 2);
+    if (FrameKnown(window)) {
+        window.windowHandle()->setFramePosition(place);
+    } else if (window.testAttribute(Qt::WA_WState_Created)) {
+        // A window that exists but has no frame yet is placed by its client area.
+        window.move(place + QPoint(frame.left(), frame.top()));
+    } else {
+        // One that does not exist yet Qt places by its frame once the frame is known.
+        window.move(place);
     }
-    window.move(place);
 }
 
-// Waits for the window manager's frame around a centred window and centres it once more with
-// it; then it has done its work.
+// Centres a window once more when the window manager has framed it, which Qt reports by no
+// event of its own: from its showing on, it looks every few milliseconds for a while.
 class RecentreWhenFramed : public QObject {
   public:
     explicit RecentreWhenFramed(QWidget& window) : QObject(&window), window_(&window) {
         window.installEventFilter(this);
+        poll_.setInterval(kPollMs);
+        connect(&poll_, &QTimer::timeout, this, &RecentreWhenFramed::Look);
+        if (window.isVisible()) {
+            poll_.start();
+        }
     }
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (object != window_) {
-            return false;
-        }
-        if (event->type() == QEvent::Hide) {
-            Done();
-        } else if (FrameKnown(*window_)) {
-            // The frame comes with the window manager's reparenting, which Qt reports by no
-            // event of its own: the first event after it will do.
-            const QMargins frame = FrameOf(*window_);
-            LastFrame() = frame;
-            // Once the event is through: the move must not run inside another event.
-            QTimer::singleShot(0, window_, [window = window_, frame] {
-                if (window) {
-                    MoveToCentre(*window, frame);
-                }
-            });
+        if (object == window_ && event->type() == QEvent::Show) {
+            poll_.start();
+        } else if (object == window_ && event->type() == QEvent::Hide) {
             Done();
         }
         return false;
     }
 
   private:
+    static constexpr int kPollMs = 10;
+    static constexpr int kLooks = 300;  // three seconds, then the window keeps its place
+
+    void Look() {
+        if (!window_) {
+            return;
+        }
+        if (FrameKnown(*window_)) {
+            const QMargins frame = FrameOf(*window_);
+            LastFrame() = frame;
+            MoveToCentre(*window_, frame);
+            Done();
+        } else if (++looks_ >= kLooks) {
+            Done();
+        }
+    }
+
     void Done() {
-        window_->removeEventFilter(this);
+        poll_.stop();
+        if (window_) {
+            window_->removeEventFilter(this);
+        }
         deleteLater();
     }
 
     QPointer<QWidget> window_;
+    QTimer poll_;
+    int looks_ = 0;
 };
 
 class RestoreWhenMinimised : public QObject {
