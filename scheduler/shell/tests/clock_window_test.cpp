@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "entry_editor_dialog.h"
+#include "installation.h"
 #include "list_file.h"
 #include "profile_file.h"
 #include "temp_dir.h"
@@ -23,6 +24,7 @@
 namespace klw {
 namespace {
 
+using testing::Installation;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -31,36 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 class NoColours : public ColourChooser {
   public:
     std::optional<ColourValue> Choose(ColourValue, CustomColours&) override { return std::nullopt; }
-};
-
-// A program directory with the program file, and a configuration home of its own.
-struct Installation {
-    TempDir dir;
-    fs::path program() const { return dir.Path() / "bin" / "klockwrd"; }
-    fs::path listFile() const { return dir.Path() / "bin" / "KLOCKWRD.DAT"; }
-    fs::path logFile() const { return dir.Path() / "bin" / "KLOCKWRD.LOG"; }
-    fs::path config() const { return dir.Path() / "config"; }
-    // Where the schedule lies unless a list file is beside the program.
-    fs::path dataDirectory() const { return dir.Path() / "data" / "klockwarden"; }
-    fs::path settingsFile() const { return config() / "klockwarden" / "KLOCKWRD.INI"; }
-
-    Installation() {
-        fs::create_directories(dir.Path() / "bin");
-        fs::create_directories(config() / "klockwarden");
-        std::ofstream(program()) << "#!/bin/sh\n";
-    }
-    void WriteSettings(const std::string& text) const {
-        std::ofstream(settingsFile(), std::ios::binary) << text;
-    }
-    ClockWindowSetup Setup(bool firstInstance = true) const {
-        ClockWindowSetup setup;
-        setup.environment.home = dir.Path().string();
-        setup.environment.xdgConfigHome = config().string();
-        setup.environment.xdgDataHome = (dir.Path() / "data").string();
-        setup.modulePath = program().string();
-        setup.firstInstance = firstInstance;
-        return setup;
-    }
 };
 
 Bytes ReadFile(const fs::path& path) {

@@ -21,9 +21,9 @@
 #include "clock_window.h"
 #include "colour_dialog.h"
 #include "due_run_dispatcher.h"
+#include "installation.h"
 #include "profile_file.h"
 #include "scheduler_dialogs.h"
-#include "temp_dir.h"
 #include "template_dialog.h"
 #include "test_doubles.h"
 
@@ -36,7 +36,6 @@ namespace klw {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
 
 constexpr int kWaitMs = 10000;  // how long the window manager may take to act
 
@@ -173,23 +172,11 @@ class DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(x.display(), nullptr) << "no X display";
-        fs::create_directories(dir.Path() / "bin");
-        fs::create_directories(dir.Path() / "config" / "klockwarden");
         // A settings file: no about box of a first start.
-        WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
+        install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
     }
-
-    void WriteSettings(const std::string& text) const {
-        std::ofstream(SettingsFile(), std::ios::binary) << text;
-    }
-    fs::path SettingsFile() const { return dir.Path() / "config" / "klockwarden" / "KLOCKWRD.INI"; }
 
     std::unique_ptr<ClockWindow> ShowIcon(QPoint at = {8, 700}) {
-        ClockWindowSetup setup;
-        setup.environment.home = dir.Path().string();
-        setup.environment.xdgConfigHome = (dir.Path() / "config").string();
-        setup.environment.xdgDataHome = (dir.Path() / "data").string();
-        setup.modulePath = (dir.Path() / "bin" / "klockwrd").string();
         ClockWindowServices services;
         services.clock = &clock;
         services.programs = &starter;
@@ -201,7 +188,7 @@ class DesktopTest : public ::testing::Test {
             changed = true;
             return 1;
         };
-        auto window = std::make_unique<ClockWindow>(setup, std::move(services));
+        auto window = std::make_unique<ClockWindow>(install.Setup(), std::move(services));
         EXPECT_TRUE(window->Create());
         window->move(at);
         window->show();
@@ -232,7 +219,7 @@ class DesktopTest : public ::testing::Test {
     }
 
     XView x;
-    TempDir dir;
+    klw::testing::Installation install;
     klw::testing::FixedClock clock;
     klw::testing::RecordingStarter starter;
     klw::testing::RecordingCursors cursors;
@@ -361,7 +348,7 @@ TEST_F(DesktopTest, BoxesAndDialogsAreCentredOnTheScreen) {
 // The remembered position is where the window system has the icon, also when the program has
 // not yet heard of its last move.
 TEST_F(DesktopTest, RememberedPositionIsTheWindowSystemsOwn) {
-    WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\nBenutzerXY=Ja\r\nX=8\r\nY=700\r\n");
+    install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\nBenutzerXY=Ja\r\nX=8\r\nY=700\r\n");
     auto icon = ShowIcon();
     const struct {
         const char* how;
@@ -381,10 +368,10 @@ TEST_F(DesktopTest, RememberedPositionIsTheWindowSystemsOwn) {
         }
         ASSERT_EQ(x.Origin(IdOf(*icon)), target) << way.how;
         way.record();
-        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "X", "", 80, SettingsFile()),
+        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "X", "", 80, install.settingsFile()),
                   std::to_string(target.x()))
             << way.how;
-        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Y", "", 80, SettingsFile()),
+        EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Y", "", 80, install.settingsFile()),
                   std::to_string(target.y()))
             << way.how;
     }
