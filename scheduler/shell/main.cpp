@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
     }
     QApplication application(argc, argv);
+    if (!platform.platform.empty()) {
+        // Qt has read it; the programs the scheduler starts choose their own platform.
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
     // Everything the program shows is German, so Qt's own dialog texts are too, whatever the
     // locale says.
     QTranslator qtTexts;
