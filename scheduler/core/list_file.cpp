@@ -223,9 +223,11 @@ EntryList LoadEntryList(const std::string& path, const DateTime& now) {
 
 StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,
                            CursorService& cursors) {
-    const std::vector<std::uint8_t> bytes = EncodeEntryList(list);
     for (;;) {
         cursors.Set(CursorShape::Wait);
+        // Encoded at every attempt: while the retry box was open, its ticks may have run and
+        // saved other entries, and the list as it is now is what the file must hold.
+        const std::vector<std::uint8_t> bytes = EncodeEntryList(list);
         // A write-protected list file is kept, as the platform refused to create it anew.
         const StreamStatus status =
             IsWriteProtected(path)

@@ -39,8 +39,8 @@ EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* 
 EntryList LoadEntryList(const std::string& path, const DateTime& now);
 
 // Writes the whole list, with the wait cursor shown meanwhile. A failure is reported in the
-// retry box; Retry tries again, Cancel gives up with the old file still in place. Returns the
-// status of the last attempt.
+// retry box; Retry tries again with the list as it is by then, Cancel gives up with the old file
+// still in place. Returns the status of the last attempt.
 StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,
                            CursorService& cursors);
 

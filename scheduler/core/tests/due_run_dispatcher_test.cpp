@@ -320,6 +320,34 @@ TEST(Dispatcher, FailuresNeverStopTheDispatcher) {
     EXPECT_EQ(f.state.Entries.At(1).LastRun, t);
 }
 
+// While the retry box of a failed save is open, a nested tick runs a "once" entry and saves. The
+// Retry that follows writes the list as it is then, so the entry is not due again after a restart.
+TEST(Dispatcher, RetryOfAFailedSaveWritesTheListAsItIsNow) {
+    DispatchFixture f;
+    const DateTime t0(6, 5, 1996, 12, 30, 0);
+    const DateTime t2(6, 5, 1996, 12, 32, 0);
+    f.state.Entries.Append(MakeEntry("daily", Kind::Program, CatchUp::All, kDays, 1, t0));
+    f.state.Entries.Append(MakeEntry("once", Kind::Program, CatchUp::All, kOnce, 1, t2));
+    testing::WriteText(f.state.ListFilePath, "");
+    ASSERT_EQ(::chmod(f.state.ListFilePath.c_str(), 0444), 0);
+    f.boxes.answers = {mb::kIdRetry};
+    f.boxes.onShow = [&](const testing::RecordingBoxes::Box&) {
+        f.boxes.onShow = nullptr;
+        ::chmod(f.state.ListFilePath.c_str(), 0644);
+        f.Tick(kMonday, t2);
+    };
+    f.Tick(kMonday, t0);
+
+    ASSERT_EQ(f.boxes.shown.size(), 1u);
+    EXPECT_EQ(f.boxes.shown[0].caption, "Klockwarden - Fehler beim Speichern");
+    EXPECT_EQ(f.programs.calls.size(), 2u);
+    const EntryList saved = SavedList(f.state.ListFilePath);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.At(0).NextRun, DateTime(7, 5, 1996, 12, 30, 0));
+    EXPECT_TRUE(saved.At(1).NextRun.IsZero());
+    EXPECT_EQ(saved.At(1).LastRun, t2);
+}
+
 // A tick arriving while the first message is open shows the second on top of it; each box is
 // shown once and each line is written when its own box closes.
 TEST(Dispatcher, TickInsideAnOpenBoxShowsTheNextMessage) {
