@@ -17,6 +17,13 @@ class DepthGuard {
     int& depth_;
 };
 
+// Stands in for the boxes beyond the nesting cap: nothing is shown, as if the box could not be
+// shown, which a retry box answers with giving up.
+class HeldBackBoxes : public MessageBoxService {
+  public:
+    int Show(std::string_view, std::string_view, unsigned) override { return mb::kFailed; }
+};
+
 // What a run needs of its entry, copied before any box opens: the nested calls from the box's
 // loop may run other entries, and the entry is not touched again after the run.
 struct RunOrder {
@@ -25,20 +32,21 @@ struct RunOrder {
     bool asIcon = false;
 };
 
-void RunMessage(SchedulerState& state, const RunOrder& order, const DateTime& moment) {
-    const int answer =
-        state.Services.boxes.Show(order.command, kMessageCaption, mb::kIconInformation | mb::kOk);
-    WriteRunLog(state, moment, order.command, true, answer == mb::kFailed);
+void RunMessage(SchedulerState& state, const RunOrder& order, const DateTime& moment,
+                MessageBoxService& boxes) {
+    const int answer = boxes.Show(order.command, kMessageCaption, mb::kIconInformation | mb::kOk);
+    WriteRunLog(state, moment, order.command, true, answer == mb::kFailed, boxes);
 }
 
-void RunProgram(SchedulerState& state, const RunOrder& order, const DateTime& moment) {
+void RunProgram(SchedulerState& state, const RunOrder& order, const DateTime& moment,
+                MessageBoxService& boxes) {
     const unsigned result =
         state.Services.programs.Start(order.command, order.asIcon ? kShowMinNoActive : kShowNormal);
     const bool failed = result < 32;
-    WriteRunLog(state, moment, order.command, false, failed);
+    WriteRunLog(state, moment, order.command, false, failed, boxes);
     if (failed) {
-        state.Services.boxes.Show(ExecutionErrorText(order.command, result), kExecutionErrorCaption,
-                                  mb::kIconStop | mb::kOk);
+        boxes.Show(ExecutionErrorText(order.command, result), kExecutionErrorCaption,
+                   mb::kIconStop | mb::kOk);
     }
 }
 
@@ -88,11 +96,11 @@ std::string ExecutionErrorText(std::string_view commandLine, unsigned code) {
 
 void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int year, int hour,
                    int minute) {
-    if (state.DispatchDepth >= kMaxDispatchNesting) {
-        return;
-    }
     const DepthGuard guard(state.DispatchDepth);
     const DateTime moment(day, month, year, hour, minute, 0);
+    HeldBackBoxes heldBack;
+    MessageBoxService& boxes =
+        state.DispatchDepth > kMaxDispatchNesting ? heldBack : state.Services.boxes;
 
     const int count = state.Entries.Count();
     // The bound is checked again on every step: nothing the boxes' loops run should shrink the
@@ -124,12 +132,11 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
         // A damaged entry with both kinds set shows its text rather than starting it.
         const RunOrder order{entry.Command, entry.IsMessage, entry.AsIcon};
         if (order.isMessage) {
-            RunMessage(state, order, moment);
+            RunMessage(state, order, moment, boxes);
         } else {
-            RunProgram(state, order, moment);
+            RunProgram(state, order, moment, boxes);
         }
-        SaveEntryList(state.Entries, state.ListFilePath, state.Services.boxes,
-                      state.Services.cursors);
+        SaveEntryList(state.Entries, state.ListFilePath, boxes, state.Services.cursors);
     }
 }
 

@@ -13,9 +13,11 @@ namespace klw {
 // entry beyond that is passed over untouched and shown on a later tick.
 inline constexpr int kMaxMessageBoxNesting = 8;
 
-// A call that finds this many calls in progress returns at once and leaves every entry as it
-// is. Program entries are not held back by the message limit, but a failing one opens a box
-// too; this keeps the nesting bounded when many failing runs are due.
+// A call that finds this many calls in progress around it opens no box at all: program entries
+// still run, advance, log and save at any depth, but a failed start, log line or save is then
+// only logged (a save is given up, the next one writes the list). Program entries are not held
+// back by the message limit, and a failing one opens a box too; this keeps the nesting bounded
+// however many failing runs are due while nobody answers.
 inline constexpr int kMaxDispatchNesting = 16;
 
 inline constexpr const char* kMessageCaption = "Klockwarden - Nachricht";

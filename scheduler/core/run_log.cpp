@@ -89,13 +89,18 @@ std::string RunLogErrorText(std::string_view text, std::string_view logFilePath)
 
 void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
                  bool isMessage, bool failed) {
+    WriteRunLog(state, moment, text, isMessage, failed, state.Services.boxes);
+}
+
+void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
+                 bool isMessage, bool failed, MessageBoxService& boxes) {
     EnsureHeader(state.LogFilePath);
     if (!state.KeepRunLog) {
         return;
     }
     if (!AppendLine(state.LogFilePath, RunLogLine(moment, text, isMessage, failed))) {
-        state.Services.boxes.Show(RunLogErrorText(text, state.LogFilePath), kRunLogErrorCaption,
-                                  mb::kIconStop | mb::kOk);
+        boxes.Show(RunLogErrorText(text, state.LogFilePath), kRunLogErrorCaption,
+                   mb::kIconStop | mb::kOk);
     }
 }
 

@@ -27,5 +27,8 @@ std::string RunLogErrorText(std::string_view text, std::string_view logFilePath)
 // box and otherwise passed over.
 void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
                  bool isMessage, bool failed);
+// The same with the failure reported through `boxes`.
+void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
+                 bool isMessage, bool failed, MessageBoxService& boxes);
 
 }  // namespace klw

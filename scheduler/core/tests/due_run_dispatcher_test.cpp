@@ -412,11 +412,11 @@ TEST(Dispatcher, NestingLimitHoldsAMessageBackUntilALaterTick) {
     EXPECT_EQ(f.LogLines().back(), "  Mo 06.05.1996 12:32:00 N sp\xE4ter");
 }
 
-// A failing program with many missed runs opens a box per run, each of whose ticks would run
-// the next one. The nesting stops at the cap; the rest stay due for later ticks.
-TEST(Dispatcher, FailingRunsNestOnlyUpToTheCap) {
+// A failing program with many missed runs opens a box per run, each of whose ticks runs the next
+// one. Boxes nest only up to the cap; the call beyond it still runs, logs and saves, but opens no
+// box, so the nesting ends there and the rest stay due for later ticks.
+TEST(Dispatcher, FailingRunsNestBoxesOnlyUpToTheCap) {
     DispatchFixture f;
-    f.state.KeepRunLog = false;
     f.state.Entries.Append(MakeEntry("/fehlt/prog", Kind::Program, CatchUp::All, kMinutes, 1,
                                      DateTime(6, 5, 1996, 8, 0, 0)));
     f.programs.result = 2;
@@ -427,13 +427,78 @@ TEST(Dispatcher, FailingRunsNestOnlyUpToTheCap) {
         f.Tick(kMonday, now);
     };
     f.Tick(kMonday, now);
-    EXPECT_EQ(f.programs.calls.size(), static_cast<std::size_t>(kMaxDispatchNesting));
+    const auto runs = static_cast<std::size_t>(kMaxDispatchNesting) + 1;
+    EXPECT_EQ(f.programs.calls.size(), runs);
+    EXPECT_EQ(f.LogLines().size(), runs);
+    EXPECT_EQ(f.Saves(), static_cast<int>(runs));
+    EXPECT_EQ(f.boxes.shown.size(), runs - 1);
     EXPECT_EQ(deepest, kMaxDispatchNesting - 1);
-    EXPECT_EQ(f.state.Entries.At(0).NextRun, DateTime(6, 5, 1996, 8, kMaxDispatchNesting, 0));
+    EXPECT_EQ(f.state.Entries.At(0).NextRun, DateTime(6, 5, 1996, 8, kMaxDispatchNesting + 1, 0));
+    EXPECT_EQ(SavedList(f.state.ListFilePath).At(0).NextRun, f.state.Entries.At(0).NextRun);
 
     f.boxes.onShow = nullptr;
     f.Tick(kMonday, now);
-    EXPECT_EQ(f.programs.calls.size(), static_cast<std::size_t>(kMaxDispatchNesting) + 1);
+    EXPECT_EQ(f.programs.calls.size(), runs + 1);
+}
+
+// Thirty unattended minutes: a program that fails every minute opens a box nobody answers, whose
+// loop goes on ticking every second; so do the log's and the save's boxes while the log is
+// write-protected and the list file cannot be written. A healthy program entry still runs every
+// minute, is logged (once the log is writable again) and saved, and the boxes nest only up to
+// the cap.
+TEST(Dispatcher, UnansweredBoxesNeverStopProgramEntries) {
+    DispatchFixture f;
+    const DateTime start(6, 5, 1996, 12, 0, 0);
+    f.state.Entries.Append(
+        MakeEntry("/fehlt/prog", Kind::Program, CatchUp::All, kMinutes, 1, start));
+    f.state.Entries.Append(MakeEntry("gesund", Kind::Program, CatchUp::Last, kMinutes, 1, start));
+    f.programs.resultFor["/fehlt/prog"] = 2;
+    testing::WriteText(f.state.LogFilePath, "Klockwarden Protokolldatei\r\n\r\n");
+    ASSERT_EQ(::chmod(f.state.LogFilePath.c_str(), 0444), 0);
+    const std::string goodListFile = f.state.ListFilePath;
+    f.state.ListFilePath = f.dir.File("fehlt/KLOCKWRD.DAT");
+
+    constexpr int kSeconds = 30 * 60;
+    int second = 0;
+    int deepest = 0;
+    const auto runClock = [&] {
+        while (second < kSeconds) {
+            const int s = second++;
+            if (s == 10 * 60) {
+                ::chmod(f.state.LogFilePath.c_str(), 0644);
+                f.state.ListFilePath = goodListFile;
+            }
+            f.Tick(kMonday, DateTime(6, 5, 1996, 12, s / 60, 0));
+        }
+    };
+    f.boxes.onShow = [&](const testing::RecordingBoxes::Box& box) {
+        deepest = std::max(deepest, box.depth);
+        runClock();
+    };
+    runClock();
+
+    std::vector<std::string> healthyRuns;
+    for (const auto& call : f.programs.calls) {
+        if (call.commandLine == "gesund") {
+            healthyRuns.push_back(call.commandLine);
+        }
+    }
+    EXPECT_EQ(healthyRuns.size(), 30u);
+    EXPECT_EQ(f.programs.calls.size(), 60u);
+    std::vector<std::string> expectedLog;
+    for (int minute = 10; minute < 30; ++minute) {
+        const std::string at = "Mo 06.05.1996 12:" + NumberText(minute, 2) + ":00 P ";
+        expectedLog.push_back("- " + at + "/fehlt/prog");
+        expectedLog.push_back("  " + at + "gesund");
+    }
+    EXPECT_EQ(f.LogLines(), expectedLog);
+    EXPECT_LT(deepest, kMaxDispatchNesting);
+    const EntryList saved = SavedList(goodListFile);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.At(0).NextRun, DateTime(6, 5, 1996, 12, 30, 0));
+    EXPECT_EQ(saved.At(1).NextRun, DateTime(6, 5, 1996, 12, 30, 0));
+    EXPECT_EQ(saved.At(1).LastRun, DateTime(6, 5, 1996, 12, 29, 0));
+    EXPECT_EQ(f.state.DispatchDepth, 0);
 }
 
 }  // namespace

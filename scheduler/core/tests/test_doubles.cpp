@@ -28,7 +28,8 @@ LocalMoment FixedClock::Now(bool withSeconds) {
 
 unsigned RecordingStarter::Start(std::string_view commandLine, int showMode) {
     calls.push_back({std::string(commandLine), showMode});
-    return result;
+    const auto found = resultFor.find(commandLine);
+    return found != resultFor.end() ? found->second : result;
 }
 
 }  // namespace klw::testing

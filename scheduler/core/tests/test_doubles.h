@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ class RecordingStarter : public ProgramStarter {
     };
     std::vector<Call> calls;
     unsigned result = 33;
+    std::map<std::string, unsigned, std::less<>> resultFor;  // by command line, before `result`
 };
 
 }  // namespace klw::testing
