@@ -51,6 +51,47 @@ int DaysInMonth(int month, int year) {
     }
 }
 
+namespace {
+
+constexpr int kDaysPerCycle = 4 * 365 + 1;  // the calendar repeats every four years
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t DaysBeforeYear(std::int64_t year) {
+    return 365 * year + FloorDiv(year + 3, 4);  // year 0 is a leap year, and every fourth
+}
+
+}  // namespace
+
+std::int64_t DayNumber(int day, int month, int year) {
+    std::int64_t days = DaysBeforeYear(year);
+    for (int m = 1; m < month; ++m) {
+        days += DaysInMonth(m, year);
+    }
+    return days + day - 1;
+}
+
+void SetDateOfDayNumber(DateTime& t, std::int64_t dayNumber) {
+    const std::int64_t cycles = FloorDiv(dayNumber, kDaysPerCycle);
+    std::int64_t rest = dayNumber - cycles * kDaysPerCycle;
+    std::int64_t year = 4 * cycles;
+    if (rest >= 366) {  // past the cycle's leap year
+        rest -= 366;
+        year += 1 + rest / 365;
+        rest %= 365;
+    }
+    int month = 1;
+    while (rest >= DaysInMonth(month, static_cast<int>(year))) {
+        rest -= DaysInMonth(month, static_cast<int>(year));
+        ++month;
+    }
+    t.Day = Narrow(static_cast<int>(rest) + 1);
+    t.Month = Narrow(month);
+    t.Year = Narrow(static_cast<int>(year));
+}
+
 void DateTime::AddMinutes(int n) {
     Minute = Narrow(Minute + n);
     Normalize();
@@ -93,7 +134,14 @@ void DateTime::Normalize() {
         Month = Narrow((Month - 1) % 12 + 1);
         Year = Narrow(Year + q);
     }
-    // Month by month; a month outside 1..12 ends the walk at once.
+    // Month by month; a month outside 1..12 ends the walk at once. Any 48 months in a row have
+    // 1461 days, and a day beyond that lies past each of them, so whole four-year cycles are
+    // taken at once: the same result as the walk, which for a day of 32767 runs 1076 times.
+    if (Month >= 1 && Month <= 12 && Day > kDaysPerCycle) {
+        const int cycles = (Day - 1) / kDaysPerCycle;
+        Day = Narrow(Day - cycles * kDaysPerCycle);
+        Year = Narrow(Year + 4 * cycles);
+    }
     while (Month >= 1 && Month <= 12) {
         const int length = DaysInMonth(Month, Year);
         if (Day <= length) {

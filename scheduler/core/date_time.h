@@ -52,6 +52,14 @@ int Compare(const DateTime& a, const DateTime& b);
 bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);
 
+// Days from 1 January of year 0 in the same calendar. The day may lie outside its month and
+// counts on from the month's first (day 0 is the last day of the month before), as the add
+// operations treat it until they carry. The month must be 1..12.
+std::int64_t DayNumber(int day, int month, int year);
+
+// The date of a day number, the day inside its month. The year must fit the field.
+void SetDateOfDayNumber(DateTime& t, std::int64_t dayNumber);
+
 // The value right-aligned in width, every blank replaced by "0"; width 0 pads nothing.
 std::string NumberText(std::int32_t value, int width);
 

@@ -116,11 +116,9 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
         if (entry.IsMessage && state.DispatchDepth > kMaxMessageBoxNesting) {
             continue;  // untouched, so still due on a later tick
         }
-        if (!entry.StepMovesForward()) {
+        if (!entry.TryAdvance()) {
             continue;  // it would be due again at every tick
         }
-
-        entry.Advance();
         if (entry.CatchUpLast && entry.IntervalUnit != kOnce) {
             entry.SkipThrough(moment);
         }

@@ -62,17 +62,18 @@ struct ScheduleEntry {
     // Moves NextRun on by one interval; a Once entry's next run becomes zero.
     void Advance();
 
-    // Advance while NextRun is earlier than the moment (not for Once entries).
+    // Advance, but only when the step moves the next run later (a Once entry's step ends it and
+    // counts as moving on). A count below 1, an unknown unit or a field that would wrap, only in
+    // a damaged or hand-made list file, leave the next run where it is: then false.
+    bool TryAdvance();
+
+    // TryAdvance while NextRun is earlier than the moment (not for Once entries). It ends at or
+    // after the moment, or where a step cannot move on; in microseconds, however far behind.
     void SkipPast(const DateTime& moment);
 
-    // Advance while NextRun is not later than the moment (not for Once entries): the collapse
-    // of missed runs of a "letzte" entry.
+    // The same while NextRun is not later than the moment: the collapse of missed runs of a
+    // "letzte" entry.
     void SkipThrough(const DateTime& moment);
-
-    // Whether one step moves the next run later (a Once entry's step ends it). A count below 1,
-    // an unknown unit or a field that wraps, only in a damaged or hand-made list file, leave the
-    // next run where it is or move it back.
-    bool StepMovesForward() const;
 
     // Whether the weekday flag for a day of week numbered 0 = Sunday ... 6 = Saturday is set.
     bool RunsOnWeekday(int dayOfWeek) const;

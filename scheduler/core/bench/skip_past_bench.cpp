@@ -36,17 +36,34 @@ void BM_SkipPastMonths(benchmark::State& state) {
 }
 BENCHMARK(BM_SkipPastMonths)->Arg(10)->Arg(30);
 
-// Fields out of their ranges take the step-by-step way until the step limit.
+// Fields out of their ranges, as only a damaged or hand-made list file holds them: a first run
+// on 31 April, a negative day, month 0 (days pile up until the day field wraps), a year far back,
+// and a count so large that every step is taken singly.
 void BM_SkipPastOddFields(benchmark::State& state) {
+    struct Odd {
+        int unit;
+        int count;
+        klw::DateTime next;
+    };
+    static const Odd kOdd[] = {
+        {klw::kMinutes, 1, klw::DateTime(31, 4, 2016, 8, 0, 0)},
+        {klw::kMinutes, 1, klw::DateTime(-3, 1, 2016, 0, 0, 0)},
+        {klw::kMinutes, 1, klw::DateTime(1, 0, 2016, 0, 0, 0)},
+        {klw::kHours, 1, klw::DateTime(1, 1, 2016, -32000, 0, 0)},
+        {klw::kDays, 1, klw::DateTime(1, 1, -32768, 0, 0, 0)},
+        {klw::kDays, 32000, klw::DateTime(1, 1, -32768, 0, 0, 0)},
+        {klw::kMonths, 1, klw::DateTime(31, -32768, 2016, 0, 0, 0)},
+    };
+    const Odd& odd = kOdd[state.range(0)];
     const klw::DateTime now(22, 12, 2026, 12, 30, 15);
     for (auto _ : state) {
-        klw::ScheduleEntry e = BehindBy(10, klw::kMinutes, 1);
-        e.NextRun.Day = -3;
+        klw::ScheduleEntry e = BehindBy(10, odd.unit, odd.count);
+        e.NextRun = odd.next;
         e.SkipPast(now);
         benchmark::DoNotOptimize(e.NextRun);
     }
 }
-BENCHMARK(BM_SkipPastOddFields);
+BENCHMARK(BM_SkipPastOddFields)->DenseRange(0, 6);
 
 }  // namespace
 

@@ -69,6 +69,55 @@ TEST(DateTimeArithmetic, NormalizeLeavesNegativeAndOddFieldsAlone) {
     EXPECT_EQ(outside, DateTime(40, 0, 1996, 0, 0, 0));
 }
 
+// Large days are carried through whole four-year cycles at once; the result is the month-by-month
+// walk's, also where the year wraps.
+TEST(DateTimeArithmetic, NormalizeOfALargeDayIsTheMonthByMonthWalk) {
+    const auto walked = [](DateTime t) {
+        while (t.Day > DaysInMonth(t.Month, t.Year)) {
+            t.Day = static_cast<std::int16_t>(t.Day - DaysInMonth(t.Month, t.Year));
+            if (++t.Month > 12) {
+                t.Month = 1;
+                t.Year = static_cast<std::int16_t>(t.Year + 1);
+            }
+        }
+        return t;
+    };
+    const DateTime cases[] = {
+        D(32767, 1, 1996), D(32767, 2, 1997), D(1462, 3, 2001),    D(1461, 3, 2001),
+        D(1492, 12, 1999), D(20000, 7, -1),   D(32767, 11, 32740), D(5000, 2, -32768),
+    };
+    for (const DateTime& c : cases) {
+        DateTime t = c;
+        t.Normalize();
+        EXPECT_EQ(t, walked(c)) << c.Day << "." << c.Month << "." << c.Year;
+    }
+    DateTime t = D(1, 1, 1996);
+    t.AddDays(32766);
+    EXPECT_EQ(t, D(16, 9, 2085));
+}
+
+// Day numbers count from 1 January of year 0, a leap year, on through negative years.
+TEST(DateTimeCalendar, DayNumbersAndTheirDates) {
+    struct {
+        DateTime date;
+        std::int64_t number;
+    } const cases[] = {
+        {D(1, 1, 0), 0},          {D(1, 3, 0), 60},        {D(1, 1, 1), 366},
+        {D(31, 12, -1), -1},      {D(1, 1, -4), -1461},    {D(1, 1, 1996), 729039},
+        {D(29, 2, 1996), 729098}, {D(1, 3, 1997), 729464}, {D(1, 1, -32768), -11968512},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DayNumber(c.date.Day, c.date.Month, c.date.Year), c.number) << c.date.DateText();
+        DateTime back = D(9, 9, 9);
+        SetDateOfDayNumber(back, c.number);
+        EXPECT_EQ(back, c.date) << c.number;
+    }
+    // A day outside its month counts on from the month's first.
+    EXPECT_EQ(DayNumber(0, 3, 1996), DayNumber(29, 2, 1996));
+    EXPECT_EQ(DayNumber(-30, 3, 1997), DayNumber(29, 1, 1997));
+    EXPECT_EQ(DayNumber(32, 1, 1997), DayNumber(1, 2, 1997));
+}
+
 TEST(DateTimeCompare, OrdersFieldByFieldAsStored) {
     const DateTime leapDayOfCommonYear = D(29, 2, 1997);
     EXPECT_EQ(Compare(leapDayOfCommonYear, D(28, 2, 1997)), 1);

@@ -174,6 +174,24 @@ TEST(Dispatcher, PassesOverEntriesThatAreNotToRun) {
     }
 }
 
+// A first run on a day its month does not have, "keine", months behind with a one-minute step:
+// after the start it waits for the next minute instead of running at every tick.
+TEST(Dispatcher, ImpossibleFirstDateWithoutCatchUpWaitsForItsNextRun) {
+    DispatchFixture f;
+    EntryList list;
+    list.Append(MakeEntry("minute", Kind::Program, CatchUp::None, kMinutes, 1,
+                          DateTime(31, 4, 2026, 8, 0, 0)));
+    SaveEntryList(list, f.state.ListFilePath, f.boxes, f.cursors);
+    f.state.Entries = LoadEntryList(f.state.ListFilePath, DateTime(22, 12, 2026, 12, 30, 15));
+    for (int second = 15; second < 23; ++second) {
+        f.Tick(2, DateTime(22, 12, 2026, 12, 30, 0));
+    }
+    EXPECT_TRUE(f.programs.calls.empty());
+    EXPECT_EQ(f.state.Entries.At(0).NextRun, DateTime(22, 12, 2026, 12, 31, 0));
+    f.Tick(2, DateTime(22, 12, 2026, 12, 31, 0));
+    EXPECT_EQ(f.programs.calls.size(), 1u);
+}
+
 // Gaps far longer than the editor's steps collapse in one run, whatever the unit.
 TEST(Dispatcher, CatchUpLastCollapsesLongGaps) {
     struct Case {

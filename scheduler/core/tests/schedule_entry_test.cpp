@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <random>
+
 namespace klw {
 namespace {
 
@@ -166,6 +170,213 @@ TEST(ScheduleEntrySkipPast, EndsForValuesTheEditorNeverMakes) {
     ScheduleEntry once = Entry(kOnce, 1, DateTime(1, 1, 1996, 0, 0, 0));
     once.SkipPast(now);
     EXPECT_EQ(once.NextRun, DateTime(1, 1, 1996, 0, 0, 0));
+}
+
+// A first run on a day its month does not have, with catch-up "keine", far behind: the skip ends
+// at the first moment of the schedule not before the start (for "letzte": after it).
+TEST(ScheduleEntrySkipPast, ImpossibleFirstDatesEndAtOrAfterTheMoment) {
+    const DateTime now(22, 12, 2026, 12, 30, 15);
+    struct {
+        int unit;
+        int count;
+        DateTime first;
+        DateTime skipPast;
+        DateTime skipThrough;
+    } const cases[] = {
+        // 31 April 2020 is 1 May 2020 once normalised; minute steps from there.
+        {kMinutes, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 12, 31, 0),
+         DateTime(22, 12, 2026, 12, 31, 0)},
+        {kMinutes, 15, DateTime(31, 2, 2021, 8, 0, 0), DateTime(22, 12, 2026, 12, 45, 0),
+         DateTime(22, 12, 2026, 12, 45, 0)},
+        {kHours, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 13, 0, 0),
+         DateTime(22, 12, 2026, 13, 0, 0)},
+        {kDays, 1, DateTime(31, 2, 1997, 6, 0, 0), DateTime(23, 12, 2026, 6, 0, 0),
+         DateTime(23, 12, 2026, 6, 0, 0)},
+        // Minute steps that meet the moment's minute exactly, its seconds past 0.
+        {kMinutes, 30, DateTime(30, 2, 2024, 0, 0, 0), DateTime(22, 12, 2026, 13, 0, 0),
+         DateTime(22, 12, 2026, 13, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        ScheduleEntry past = Entry(c.unit, c.count, c.first);
+        past.SkipPast(now);
+        EXPECT_EQ(past.NextRun, c.skipPast)
+            << "unit " << c.unit << " gives " << past.NextRun.DateText() << " "
+            << past.NextRun.TimeText();
+        ScheduleEntry through = Entry(c.unit, c.count, c.first);
+        through.SkipThrough(now);
+        EXPECT_EQ(through.NextRun, c.skipThrough) << "unit " << c.unit;
+    }
+    EntryFlags flags = Flags(false, false, true);
+    const ScheduleEntry made =
+        ScheduleEntry::Construct("a", "b", 8, 0, 31, 4, 2020, flags, 1, kMinutes, now);
+    EXPECT_EQ(made.NextRun, DateTime(22, 12, 2026, 12, 31, 0));
+}
+
+// The plain rule the skips keep: step while the next run is earlier than the moment (with
+// `limit` 1: not later), and stop at a step that does not move it later, which is undone.
+// Nothing else: no jump, no cap but the test's own budget.
+std::optional<DateTime> StepByStep(ScheduleEntry e, const DateTime& moment, int limit) {
+    if (e.IntervalUnit == kOnce) {
+        return e.NextRun;
+    }
+    constexpr long kBudget = 3'000'000;
+    for (long steps = 0; Compare(e.NextRun, moment) < limit; ++steps) {
+        if (steps == kBudget) {
+            return std::nullopt;
+        }
+        const DateTime before = e.NextRun;
+        e.Advance();
+        if (Compare(e.NextRun, before) <= 0) {
+            return before;
+        }
+    }
+    return e.NextRun;
+}
+
+// Random entries as a list file can hold them: any unit and count, next runs far behind in
+// steps of their own size, and fields out of their ranges (days a month does not have, day 0,
+// month 0 or 14, hour 30, minute -7, second 75, years far back). How far behind is chosen so
+// that the plain loop stays within its budget.
+class EntryGenerator {
+  public:
+    explicit EntryGenerator(unsigned seed) : rng_(seed) {}
+
+    DateTime Moment() {
+        const int year = Pick(1990, 2099);
+        const int month = Pick(1, 12);
+        return DateTime(Pick(1, DaysInMonth(month, year)), month, year, Pick(0, 23), Pick(0, 59),
+                        Chance(2) ? 0 : Pick(0, 59));
+    }
+
+    ScheduleEntry Entry(const DateTime& moment) {
+        ScheduleEntry e;
+        e.IsProgram = true;
+        e.CatchUpNone = true;
+        static constexpr int kUnits[] = {kMinutes, kMinutes, kMinutes, kHours, kHours, kDays, kDays,
+                                         kMonths,  kMonths,  kYears,   kOnce,  6,      -1};
+        e.IntervalUnit = static_cast<std::int16_t>(kUnits[Pick(0, std::size(kUnits) - 1)]);
+        const int kind = Pick(0, 9);
+        e.IntervalCount = static_cast<std::int16_t>(kind < 6   ? Pick(1, 999)
+                                                    : kind < 8 ? Pick(1000, 32767)
+                                                    : kind < 9 ? Pick(32700, 32767)
+                                                               : Pick(-3, 0));
+        // Minutes one step covers, and how far behind the plain loop can follow.
+        static constexpr double kUnitMinutes[] = {0, 1, 60, 1440, 43830, 525960};
+        const bool known = e.IntervalUnit >= kMinutes && e.IntervalUnit <= kYears;
+        const double step =
+            known && e.IntervalCount > 0 ? e.IntervalCount * kUnitMinutes[e.IntervalUnit] : 1e12;
+        const double reach = 20000 * step;  // minutes behind
+
+        DateTime t = moment;
+        t.Second = 0;
+        const double behind = std::exp(std::uniform_real_distribution<>(0, std::log(reach))(rng_));
+        t.Year = static_cast<std::int16_t>(
+            std::max(-32768.0, moment.Year - std::floor(behind / 525960)));
+        if (behind < 525960 * 2 && Chance(2)) {
+            t = moment;  // close by: the fields below the year moved back a little
+            t.Month = static_cast<std::int16_t>(Pick(1, moment.Month));
+        } else {
+            t.Month = static_cast<std::int16_t>(Pick(1, 12));
+        }
+        t.Day = static_cast<std::int16_t>(Pick(1, 31));  // 29..31 in short months too
+        t.Hour = static_cast<std::int16_t>(Pick(0, 23));
+        t.Minute = static_cast<std::int16_t>(Pick(0, 59));
+        if (Chance(10)) {
+            t.Second = static_cast<std::int16_t>(Pick(1, 59));
+        }
+        const int odd = Pick(0, 9);
+        for (int i = 0; i < (odd < 4 ? 0 : odd < 8 ? 1 : 2); ++i) {
+            MakeOdd(t, step, reach);
+        }
+        e.FirstRun = t;
+        e.NextRun = t;
+        return e;
+    }
+
+  private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<>(low, high)(rng_); }
+    bool Chance(int oneIn) { return Pick(1, oneIn) == 1; }
+    // A negative value whose climb to 0 the plain loop can follow, at most `fieldMinutes` a unit.
+    int Below(double reach, double fieldMinutes) {
+        return -Pick(1, static_cast<int>(std::min(32768.0, reach / fieldMinutes)));
+    }
+
+    void MakeOdd(DateTime& t, double step, double reach) {
+        switch (Pick(0, 9)) {
+            case 0:
+                t.Day = static_cast<std::int16_t>(Chance(2) ? 0 : Below(reach, 1440));
+                break;
+            case 1:
+                t.Day = static_cast<std::int16_t>(Pick(32, 32767));
+                break;
+            case 2:
+                // Without a month in 1..12 days are never carried into months: only a step of a
+                // day or more lets the loop follow the days up to their limit.
+                if (step >= 1440) {
+                    t.Month = static_cast<std::int16_t>(Chance(2) ? 0 : -Pick(1, 32768));
+                }
+                break;
+            case 3:
+                t.Month = static_cast<std::int16_t>(Pick(13, 32767));
+                break;
+            case 4:
+                t.Hour = static_cast<std::int16_t>(Chance(2) ? Pick(24, 32767) : Below(reach, 60));
+                break;
+            case 5:
+                t.Minute = static_cast<std::int16_t>(Chance(2) ? Pick(60, 32767) : Below(reach, 1));
+                break;
+            case 6:
+                t.Second = static_cast<std::int16_t>(Chance(2) ? Pick(60, 32767) : -Pick(1, 32768));
+                break;
+            case 7:
+                t.Year = static_cast<std::int16_t>(
+                    Pick(static_cast<int>(std::max(-32768.0, t.Year - std::floor(reach / 525960))),
+                         32767));
+                break;
+            default:
+                t.Day = static_cast<std::int16_t>(Pick(29, 31));
+                t.Month = static_cast<std::int16_t>(Chance(2) ? 2 : 4);
+                break;
+        }
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(ScheduleEntrySkipPast, AgreesWithThePlainStepLoopForAnyEntry) {
+    EntryGenerator generate(20261222);
+    int compared = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const DateTime moment = generate.Moment();
+        const ScheduleEntry entry = generate.Entry(moment);
+        for (const int limit : {0, 1}) {
+            const DateTime& n = entry.NextRun;
+            const std::string what =
+                "round " + std::to_string(round) + " limit " + std::to_string(limit) + ": unit " +
+                std::to_string(entry.IntervalUnit) + " count " +
+                std::to_string(entry.IntervalCount) + " from " + std::to_string(n.Day) + "." +
+                std::to_string(n.Month) + "." + std::to_string(n.Year) + " " +
+                std::to_string(n.Hour) + ":" + std::to_string(n.Minute) + ":" +
+                std::to_string(n.Second) + " to " + moment.DateText() + " " + moment.TimeText();
+            const std::optional<DateTime> expected = StepByStep(entry, moment, limit);
+            ASSERT_TRUE(expected.has_value()) << what << ": beyond the test's budget";
+            ScheduleEntry e = entry;
+            if (limit == 0) {
+                e.SkipPast(moment);
+            } else {
+                e.SkipThrough(moment);
+            }
+            ASSERT_EQ(e.NextRun, *expected) << what;
+            // Where it stopped: at or after the moment, or where a step cannot move on.
+            if (entry.IntervalUnit != kOnce && Compare(e.NextRun, moment) < limit) {
+                ScheduleEntry next = e;
+                next.Advance();
+                EXPECT_LE(Compare(next.NextRun, e.NextRun), 0) << "round " << round;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 12000);
 }
 
 TEST(ScheduleEntryWeekday, FlagsStartOnMondayDaysOfWeekOnSunday) {
