@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -98,7 +99,8 @@ bool IsWriteProtected(const std::string& path) {
     return false;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting) {
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting,
+                                                       std::size_t limit, std::uint64_t* fileSize) {
     if (forWriting && IsWriteProtected(path)) {
         return std::nullopt;
     }
@@ -110,10 +112,14 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, 
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
+    if (fileSize != nullptr) {
+        *fileSize = static_cast<std::uint64_t>(st.st_size);
+    }
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
     std::uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, limit - bytes.size()));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -161,6 +167,46 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     }
     if (status != kStreamOk) {
         ::unlink(temp.c_str());
+    }
+    return status;
+}
+
+StreamStatus CopyToNewFile(const std::string& source, const std::string& name) {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return kStreamError;
+    }
+    FileDescriptor out(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (out.get() < 0) {
+        return kStreamInitError;
+    }
+    StreamStatus status = kStreamOk;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            status = n < 0 ? kStreamError : kStreamOk;
+            break;
+        }
+        status = WriteAll(out.get(), std::string_view(reinterpret_cast<const char*>(buffer),
+                                                      static_cast<std::size_t>(n)));
+        if (status != kStreamOk) {
+            break;
+        }
+    }
+    if (status == kStreamOk && ::fsync(out.get()) != 0) {
+        status = StatusOfWriteErrno(errno);
+    }
+    if (!out.Close() && status == kStreamOk) {
+        status = StatusOfWriteErrno(errno);
+    }
+    if (status != kStreamOk) {
+        ::unlink(name.c_str());
     }
     return status;
 }

@@ -10,9 +10,14 @@ namespace klw {
 
 // Whole-file access for the scheduler's own files, over POSIX calls.
 
-// The bytes of a file, or nothing when it cannot be opened for reading. With forWriting the file
-// must also be writable (the list file is opened for reading and writing at start).
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting);
+inline constexpr std::size_t kNoReadLimit = static_cast<std::size_t>(-1);
+
+// The bytes of a file, at most `limit` of them, or nothing when it cannot be opened for reading.
+// With forWriting the file must also be writable (the list file is opened for reading and writing
+// at start). `fileSize` receives the whole file's size.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting,
+                                                       std::size_t limit = kNoReadLimit,
+                                                       std::uint64_t* fileSize = nullptr);
 
 // A file counts as write-protected when it cannot be opened for writing or when no write bit is
 // set in its mode. The second test is the DOS read-only attribute's meaning, and keeps a
@@ -37,5 +42,9 @@ enum StreamStatus : int {
 // followed: its target is replaced, the link stays. The old file's permission bits are kept; a
 // new file gets 0666 under the umask.
 StreamStatus ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Copies the file's bytes into a new file of the given name, which must not exist yet (else
+// kStreamInitError). The copy gets the source's permission bits.
+StreamStatus CopyToNewFile(const std::string& source, const std::string& name);
 
 }  // namespace klw

@@ -1,6 +1,11 @@
 #include "list_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace klw {
 namespace {
@@ -31,7 +36,7 @@ class ByteWriter {
 // and the status keeps that first failure.
 class ByteReader {
   public:
-    explicit ByteReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     bool Failed() const { return status_ != kStreamOk; }
     StreamStatus Status() const { return status_; }
@@ -45,7 +50,7 @@ class ByteReader {
         if (!Have(2)) {
             return 0;
         }
-        const std::uint16_t v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+        const std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
         pos_ += 2;
         return v;
     }
@@ -54,13 +59,13 @@ class ByteReader {
         if (!Have(1)) {
             return false;
         }
-        return bytes_[pos_++] != 0;
+        return data_[pos_++] != 0;
     }
     std::string Text() {
         if (!Have(kTextField)) {
             return {};
         }
-        const auto* field = bytes_.data() + pos_;
+        const auto* field = data_ + pos_;
         // Without a NUL in the field the text is cut to its capacity.
         const std::size_t length =
             std::find(field, field + kTextField - 1, std::uint8_t{0}) - field;
@@ -70,15 +75,16 @@ class ByteReader {
 
   private:
     bool Have(std::size_t n) {
-        if (Failed() || bytes_.size() - pos_ < n) {
+        if (Failed() || size_ - pos_ < n) {
             Fail(kStreamReadError);
-            pos_ = bytes_.size();
+            pos_ = size_;
             return false;
         }
         return true;
     }
 
-    const std::vector<std::uint8_t>& bytes_;
+    const std::uint8_t* data_;
+    std::size_t size_;
     std::size_t pos_ = 0;
     StreamStatus status_ = kStreamOk;
 };
@@ -154,6 +160,21 @@ bool GetEntry(ByteReader& r, ScheduleEntry& e) {
     return GetDateTime(r, e.FirstRun) && GetDateTime(r, e.LastRun) && GetDateTime(r, e.NextRun);
 }
 
+// The Description of a record that could not be read, as far as its field is whole. Bytes that
+// are no text in code page 1252 (control characters, the five unassigned ones) show as "?".
+std::string RecordDescription(const std::uint8_t* record, std::size_t size) {
+    if (size < 2 + kTextField) {
+        return {};
+    }
+    std::string text;
+    for (std::size_t i = 2; i < 2 + kTextField - 1 && record[i] != 0; ++i) {
+        const std::uint8_t c = record[i];
+        const bool unassigned = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        text += (c < 0x20 || c == 0x7F || unassigned) ? '?' : static_cast<char>(c);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
@@ -168,49 +189,86 @@ std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
     return w.Take();
 }
 
-EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status) {
-    ByteReader r(bytes);
-    const std::uint16_t id = r.U16();
-    if (r.Failed() || id != kListId) {
-        if (!r.Failed() && id != kNoObject) {
-            r.Fail(kStreamGetError);
-        }
+EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status,
+                          ListFileDamage* damage) {
+    StreamStatus first = kStreamOk;
+    ListFileDamage found;
+    const auto finish = [&](EntryList list) {
         if (status != nullptr) {
-            *status = r.Status();
+            *status = first;
         }
-        return EntryList();
+        if (damage != nullptr) {
+            *damage = std::move(found);
+        }
+        return list;
+    };
+
+    // A header that is itself damaged says nothing about where records are, nor about capacity
+    // and growth: the list is a new empty one.
+    ByteReader header(bytes.data(), bytes.size());
+    const std::uint16_t id = header.U16();
+    if (header.Failed() || id != kListId) {
+        first = header.Failed() ? header.Status() : id == kNoObject ? kStreamOk : kStreamGetError;
+        found.unreadable = !bytes.empty();
+        return finish(EntryList());
     }
-    const int count = r.I16();
-    const int capacity = r.I16();
-    const int growthStep = r.I16();
+    const int count = header.I16();
+    const int capacity = header.I16();
+    const int growthStep = header.I16();
+    if (header.Failed() || count < 0) {
+        first = header.Status();
+        found.unreadable = true;
+        return finish(EntryList());
+    }
+
     std::vector<ScheduleEntry> entries;
-    if (!r.Failed() && count > 0) {
-        const int wanted = std::min(count, EntryList::kMaxCapacity);
-        // A count larger than the file can hold reserves no more than the file's size allows.
-        const std::size_t fits = (bytes.size() - kHeaderSize) / kEntrySize;
-        entries.reserve(std::min(static_cast<std::size_t>(wanted), fits));
-        for (int i = 0; i < wanted; ++i) {
-            ScheduleEntry e;
-            if (!GetEntry(r, e)) {
-                break;
+    const std::size_t whole = (bytes.size() - kHeaderSize) / kEntrySize;
+    entries.reserve(std::min({static_cast<std::size_t>(count),
+                              static_cast<std::size_t>(EntryList::kMaxCapacity), whole}));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t offset = kHeaderSize + kEntrySize * static_cast<std::size_t>(i);
+        if (offset >= bytes.size()) {
+            if (first == kStreamOk) {
+                first = kStreamReadError;
             }
+            found.missing = count - i;
+            break;
+        }
+        // Each record is read on its own, so damage in one does not reach the next.
+        const std::size_t available = std::min(kEntrySize, bytes.size() - offset);
+        ByteReader r(bytes.data() + offset, available);
+        ScheduleEntry e;
+        const bool read = GetEntry(r, e);
+        if (!read && first == kStreamOk) {
+            first = r.Status();
+        }
+        if (read && i < EntryList::kMaxCapacity) {
             entries.push_back(std::move(e));
+        } else {
+            found.records.push_back({i + 1, RecordDescription(bytes.data() + offset, available)});
+        }
+        if (available < kEntrySize) {
+            found.missing = count - i - 1;
+            break;
         }
     }
-    if (status != nullptr) {
-        *status = r.Status();
+    const std::size_t end = kHeaderSize + kEntrySize * static_cast<std::size_t>(count);
+    if (bytes.size() > end) {
+        found.trailingBytes = bytes.size() - end;
     }
-    if (count < 0 || (r.Failed() && entries.empty())) {
-        // A header that is itself damaged says nothing trustworthy about capacity and growth.
-        return EntryList();
-    }
-    return EntryList(std::move(entries), capacity, growthStep);
+    return finish(EntryList(std::move(entries), capacity, growthStep));
 }
 
-EntryList LoadEntryList(const std::string& path, const DateTime& now) {
+EntryList LoadEntryList(const std::string& path, const DateTime& now, ListFileDamage* damage) {
     EntryList list;
-    if (auto bytes = ReadWholeFile(path, /*forWriting=*/true)) {
-        list = DecodeEntryList(*bytes);
+    std::uint64_t size = 0;
+    if (auto bytes = ReadWholeFile(path, /*forWriting=*/true, kMaxListFileSize, &size)) {
+        list = DecodeEntryList(*bytes, nullptr, damage);
+        if (damage != nullptr && size > bytes->size() && !damage->unreadable) {
+            damage->trailingBytes += static_cast<std::size_t>(size - bytes->size());
+        }
+    } else if (damage != nullptr) {
+        *damage = ListFileDamage();
     }
     for (int i = 0; i < list.Count(); ++i) {
         ScheduleEntry& e = list.At(i);
@@ -219,6 +277,101 @@ EntryList LoadEntryList(const std::string& path, const DateTime& now) {
         }
     }
     return list;
+}
+
+std::optional<std::string> KeepDamagedListFile(const std::string& path) {
+    struct stat list {};
+    if (::stat(path.c_str(), &list) != 0) {
+        return std::nullopt;
+    }
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name =
+            path + ".defekt" + (number == 1 ? std::string() : "." + std::to_string(number));
+        struct stat existing {};
+        if (::stat(name.c_str(), &existing) == 0) {
+            if (existing.st_dev == list.st_dev && existing.st_ino == list.st_ino) {
+                return name;  // kept before, and not replaced since
+            }
+            continue;
+        }
+        // A second name for the file itself: instant, and the bytes stay as they are when a
+        // save renames the new list over the old name.
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return name;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // No second name here (another file system behind a link, or one without links).
+        const StreamStatus copied = CopyToNewFile(path, name);
+        if (copied == kStreamOk) {
+            return name;
+        }
+        if (copied != kStreamInitError || !FileExists(name)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ListFileDamageText(const ListFileDamage& damage, std::string_view path,
+                               const std::optional<std::string>& keptAs) {
+    constexpr std::size_t kNamed = 10;
+    std::vector<std::string> parts;
+    std::string opening = "Die Datei " + std::string(path) +
+                          " ist besch\xE4"
+                          "digt.";
+    if (damage.unreadable) {
+        opening += " Sie konnte nicht gelesen werden; die Ausf\xFChrungsliste beginnt leer.";
+    }
+    parts.push_back(opening);
+    if (!damage.records.empty()) {
+        std::string list =
+            "Diese Eintr\xE4ge konnten nicht gelesen werden und fehlen in der Ausf\xFChrungsliste:";
+        for (std::size_t i = 0; i < damage.records.size() && i < kNamed; ++i) {
+            const UnreadRecord& r = damage.records[i];
+            list += "\rEintrag Nr. " + std::to_string(r.number) +
+                    (r.description.empty() ? " (Bezeichnung unlesbar)" : ": " + r.description);
+        }
+        if (damage.records.size() > kNamed) {
+            list += "\rund " + std::to_string(damage.records.size() - kNamed) + " weitere";
+        }
+        parts.push_back(list);
+    }
+    if (damage.missing == 1) {
+        parts.push_back("Die Datei endet vorzeitig: 1 weiterer Eintrag fehlt.");
+    } else if (damage.missing > 1) {
+        parts.push_back("Die Datei endet vorzeitig: " + std::to_string(damage.missing) +
+                        " weitere Eintr\xE4ge fehlen.");
+    }
+    if (damage.trailingBytes > 0) {
+        parts.push_back("Nach dem letzten Eintrag folgen " + std::to_string(damage.trailingBytes) +
+                        " Bytes, die nicht gelesen wurden.");
+    }
+    std::string closing = keptAs
+                              ? "Die Datei ist unver\xE4ndert als " + *keptAs + " aufbewahrt."
+                              : std::string("Eine Kopie der Datei konnte nicht angelegt werden.");
+    if (!damage.unreadable) {
+        closing +=
+            " Alle \xFC"
+            "brigen Eintr\xE4ge werden wie gewohnt ausgef\xFChrt.";
+    }
+    parts.push_back(closing);
+
+    std::string text;
+    for (const std::string& part : parts) {
+        text += text.empty() ? part : "\r\r" + part;
+    }
+    return text;
+}
+
+void ReportListFileDamage(const ListFileDamage& damage, const std::string& path,
+                          MessageBoxService& boxes) {
+    if (!damage.Any()) {
+        return;
+    }
+    const std::optional<std::string> kept = KeepDamagedListFile(path);
+    boxes.Show(ListFileDamageText(damage, path, kept), kDamageCaption, mb::kIconStop | mb::kOk);
 }
 
 StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,

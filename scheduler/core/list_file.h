@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entry_list.h"
@@ -29,14 +31,55 @@ inline constexpr std::size_t kDateTimeSize = 14;
 
 std::vector<std::uint8_t> EncodeEntryList(const EntryList& list);
 
+// A record of the list file that could not be used.
+struct UnreadRecord {
+    int number = 0;           // its place in the file, from 1
+    std::string description;  // its Description as far as the field is whole, "?" for non-text
+    friend bool operator==(const UnreadRecord&, const UnreadRecord&) = default;
+};
+
+// What reading found wrong with a list file; nothing for a sound file, a missing or empty one.
+struct ListFileDamage {
+    bool unreadable = false;            // not a list at all (header cut, not a list, count < 0)
+    std::vector<UnreadRecord> records;  // damaged records, and those beyond the list's maximum
+    int missing = 0;                    // records the count promises after the end of the file
+    std::size_t trailingBytes = 0;      // bytes after the last record the count names
+    bool Any() const { return unreadable || !records.empty() || missing > 0 || trailingBytes > 0; }
+};
+
 // Reads a list from the bytes of a list file. Whatever is not a list gives a new empty list.
-// Reading stops at the first entry that cannot be read completely (cut short, an unknown or
-// absent id); the entries before it are kept. `status` receives the first stream error, if any.
-EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status = nullptr);
+// Entries are records of a fixed size: one that cannot be read completely (an unknown or absent
+// id) is passed over and the records after it are read; a file cut short keeps the entries that
+// are complete. `status` receives the first stream error, if any; `damage` what could not be read.
+EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status = nullptr,
+                          ListFileDamage* damage = nullptr);
+
+// The largest list file the format can hold: the header and the maximum number of entries.
+inline constexpr std::size_t kMaxListFileSize =
+    list_file::kHeaderSize + list_file::kEntrySize * EntryList::kMaxCapacity;
 
 // Loads the list file at start-up: a file that is missing or cannot be opened for reading and
-// writing gives an empty list, silently. Entries without catch-up are moved past `now`.
-EntryList LoadEntryList(const std::string& path, const DateTime& now);
+// writing gives an empty list, silently. No more than the largest list is read; what lies beyond
+// counts as damage. Entries without catch-up are moved past `now`.
+EntryList LoadEntryList(const std::string& path, const DateTime& now,
+                        ListFileDamage* damage = nullptr);
+
+// Keeps the list file as it is now beside it, as KLOCKWRD.DAT.defekt, or .defekt.2, .defekt.3 ...
+// when that name is taken: an earlier copy is never replaced. A copy that already is this very
+// file counts as kept. Saves replace the list file by renaming, so the copy keeps the old bytes.
+// Returns the name it is kept under, or nothing when no copy could be made.
+std::optional<std::string> KeepDamagedListFile(const std::string& path);
+
+// The notice about a damaged list file: what could not be read and where the file is kept.
+std::string ListFileDamageText(const ListFileDamage& damage, std::string_view path,
+                               const std::optional<std::string>& keptAs);
+
+// At the start of the first instance, before anything is saved: a damaged list file is kept
+// (KeepDamagedListFile) and the user told in one box what could not be read.
+void ReportListFileDamage(const ListFileDamage& damage, const std::string& path,
+                          MessageBoxService& boxes);
+
+inline constexpr const char* kDamageCaption = "Klockwarden - Fehlerinformation";
 
 // Writes the whole list, with the wait cursor shown meanwhile. A failure is reported in the
 // retry box; Retry tries again with the list as it is by then, Cancel gives up with the old file

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "entry_list.h"
+#include "list_file.h"
 #include "platform.h"
 
 namespace klw {
@@ -15,9 +16,10 @@ struct SchedulerState {
 
     Platform Services;
     EntryList Entries;
-    std::string ListFilePath;  // full name of KLOCKWRD.DAT
-    std::string LogFilePath;   // full name of KLOCKWRD.LOG, also shown in the log's failure box
-    bool KeepRunLog = false;   // "Protokoll" = "Ja"
+    std::string ListFilePath;   // full name of KLOCKWRD.DAT
+    std::string LogFilePath;    // full name of KLOCKWRD.LOG, also shown in the log's failure box
+    bool KeepRunLog = false;    // "Protokoll" = "Ja"
+    ListFileDamage ListDamage;  // what loading the list file could not read, for the start
 
     // RunDueEntries calls in progress: each box the dispatcher opens runs a modal loop whose
     // timer ticks call it again from inside. Kept here because it spans the nested calls.

@@ -81,7 +81,8 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
 
     LoadSettings(form_, palette_, iconPosition_, files_.settingsFile);
     state_.KeepRunLog = form_.KeepRunLog != 0;
-    state_.Entries = LoadEntryList(state_.ListFilePath, Clock().Now(true).moment);
+    state_.Entries =
+        LoadEntryList(state_.ListFilePath, Clock().Now(true).moment, &state_.ListDamage);
 }
 
 ClockWindow::~ClockWindow() {
@@ -101,6 +102,8 @@ bool ClockWindow::Create() {
         Boxes().Show(kAlreadyRunningText, kExecutionErrorCaption, mb::kIconStop | mb::kOk);
         return false;
     }
+    // Only the first instance touches the list file: a damaged one is kept and reported.
+    ReportListFileDamage(state_.ListDamage, state_.ListFilePath, Boxes());
     setAcceptDrops(true);
     if (firstStart_) {
         ShowAbout();

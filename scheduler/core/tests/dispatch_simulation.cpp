@@ -137,12 +137,6 @@ Seconds ToSeconds(int year, int month, int day, int hour, int minute, int second
     return d + chr::hours{hour} + chr::minutes{minute} + chr::seconds{second};
 }
 
-std::filesystem::path MemoryFileSystemOrTemp() {
-    std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
-    return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-}
-
 std::vector<Schedule> SampleSchedules() {
     constexpr std::array<bool, 7> kEveryDay = {true, true, true, true, true, true, true};
     constexpr std::array<bool, 7> kWorkdays = {true, true, true, true, true, false, false};

@@ -66,7 +66,4 @@ SimulationResult Simulate(DispatchFixture& fixture, const std::vector<Schedule>&
 
 std::string ModeName(CatchUp mode);
 
-// /dev/shm when it is there, else the temporary directory.
-std::filesystem::path MemoryFileSystemOrTemp();
-
 }  // namespace klw::testing

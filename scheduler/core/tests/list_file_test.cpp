@@ -135,8 +135,10 @@ TEST(EntryListOperations, StopsAtTheMaximum) {
     EXPECT_EQ(list.Count(), EntryList::kMaxCapacity);
 }
 
-// Damaged files: keep what was read completely before the damage, never more.
-TEST(ListFileDamage, KeepsTheEntriesReadBeforeTheDamage) {
+// Damaged files. Entries are records of a fixed size, so a damaged record is passed over and
+// the records after it are read; a file cut short keeps what is complete. Only what was read
+// completely is used, and what could not be read is reported.
+TEST(ListFileDamage, ReadsPastADamagedRecord) {
     const Bytes good = EncodeEntryList(ListOf(3));
     auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> patch) {
         Bytes b = good;
@@ -144,35 +146,167 @@ TEST(ListFileDamage, KeepsTheEntriesReadBeforeTheDamage) {
         return b;
     };
     const std::size_t second = 8 + 223;
+    Bytes longer = good;
+    longer.insert(longer.end(), {1, 2, 3, 4, 5});
     struct {
         const char* what;
         Bytes bytes;
-        int entries;
+        std::vector<int> read;  // which of the three entries were read
         StreamStatus status;
+        std::vector<int> unread;  // numbers of the records reported
+        int missing;
+        std::size_t trailing;
+        bool unreadable;
     } const cases[] = {
-        {"cut inside the second entry", Bytes(good.begin(), good.begin() + second + 100), 1,
-         kStreamReadError},
-        {"cut after the header", Bytes(good.begin(), good.begin() + 8), 0, kStreamReadError},
-        {"cut inside the header", Bytes(good.begin(), good.begin() + 5), 0, kStreamReadError},
-        {"unknown id for the second entry", with(second, {0x39, 0x05}), 1, kStreamGetError},
-        {"no object in place of the second entry", with(second, {0, 0}), 1, kStreamReadError},
-        {"no object in place of a date-time", with(second + 195, {0, 0}), 1, kStreamReadError},
-        {"unknown date-time id", with(second + 181, {0xD1, 0x07}), 1, kStreamGetError},
-        {"count larger than the file", with(2, {0xFF, 0x7F}), 3, kStreamReadError},
-        {"negative count", with(2, {0xFF, 0xFF}), 0, kStreamOk},
-        {"not a list", with(0, {0xE8, 0x03}), 0, kStreamGetError},
-        {"empty file", Bytes{}, 0, kStreamReadError},
+        {"cut inside the second entry",
+         Bytes(good.begin(), good.begin() + second + 100),
+         {0},
+         kStreamReadError,
+         {2},
+         1,
+         0,
+         false},
+        {"cut after the header",
+         Bytes(good.begin(), good.begin() + 8),
+         {},
+         kStreamReadError,
+         {},
+         3,
+         0,
+         false},
+        {"cut inside the header",
+         Bytes(good.begin(), good.begin() + 5),
+         {},
+         kStreamReadError,
+         {},
+         0,
+         0,
+         true},
+        {"unknown id for the second entry",
+         with(second, {0x39, 0x05}),
+         {0, 2},
+         kStreamGetError,
+         {2},
+         0,
+         0,
+         false},
+        {"no object in place of the second entry",
+         with(second, {0, 0}),
+         {0, 2},
+         kStreamReadError,
+         {2},
+         0,
+         0,
+         false},
+        {"no object in place of a date-time",
+         with(second + 195, {0, 0}),
+         {0, 2},
+         kStreamReadError,
+         {2},
+         0,
+         0,
+         false},
+        {"unknown date-time id",
+         with(second + 181, {0xD1, 0x07}),
+         {0, 2},
+         kStreamGetError,
+         {2},
+         0,
+         0,
+         false},
+        {"first entry damaged", with(8, {0, 0}), {1, 2}, kStreamReadError, {1}, 0, 0, false},
+        {"count larger than the file",
+         with(2, {0xFF, 0x7F}),
+         {0, 1, 2},
+         kStreamReadError,
+         {},
+         32767 - 3,
+         0,
+         false},
+        {"count smaller than the file",
+         with(2, {0x02, 0x00}),
+         {0, 1},
+         kStreamOk,
+         {},
+         0,
+         223,
+         false},
+        {"bytes after the last entry", longer, {0, 1, 2}, kStreamOk, {}, 0, 5, false},
+        {"negative count", with(2, {0xFF, 0xFF}), {}, kStreamOk, {}, 0, 0, true},
+        {"not a list", with(0, {0xE8, 0x03}), {}, kStreamGetError, {}, 0, 0, true},
+        {"no object at the start", with(0, {0, 0}), {}, kStreamOk, {}, 0, 0, true},
+        {"empty file", Bytes{}, {}, kStreamReadError, {}, 0, 0, false},
     };
+    const EntryList three = ListOf(3);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         StreamStatus status = kStreamOk;
-        const EntryList list = DecodeEntryList(c.bytes, &status);
-        EXPECT_EQ(list.Count(), c.entries) << c.what;
-        EXPECT_EQ(status, c.status) << c.what;
-        EXPECT_GE(list.Capacity(), list.Count()) << c.what;
-        for (int i = 0; i < list.Count(); ++i) {
-            EXPECT_EQ(list.At(i), ListOf(3).At(i)) << c.what;
+        ListFileDamage damage;
+        const EntryList list = DecodeEntryList(c.bytes, &status, &damage);
+        ASSERT_EQ(list.Count(), static_cast<int>(c.read.size()));
+        for (std::size_t i = 0; i < c.read.size(); ++i) {
+            EXPECT_EQ(list.At(static_cast<int>(i)), three.At(c.read[i]));
         }
+        EXPECT_EQ(status, c.status);
+        EXPECT_GE(list.Capacity(), list.Count());
+        std::vector<int> unread;
+        for (const UnreadRecord& r : damage.records) {
+            unread.push_back(r.number);
+        }
+        EXPECT_EQ(unread, c.unread);
+        EXPECT_EQ(damage.missing, c.missing);
+        EXPECT_EQ(damage.trailingBytes, c.trailing);
+        EXPECT_EQ(damage.unreadable, c.unreadable);
+        EXPECT_EQ(damage.Any(),
+                  !c.unread.empty() || c.missing > 0 || c.trailing > 0 || c.unreadable);
     }
+}
+
+// A damaged record is named by its description when the field is whole, with anything that is
+// not text shown as "?".
+TEST(ListFileDamage, NamesTheRecordsThatCouldNotBeRead) {
+    EntryList list;
+    list.Append(SampleEntry("Sicherung"));
+    list.Append(SampleEntry("Mahnung\x01\x7F"));
+    list.Append(SampleEntry("Rest"));
+    list.Append(SampleEntry("Ende"));
+    Bytes bytes = EncodeEntryList(list);
+    for (const std::size_t record : {0u, 1u}) {
+        bytes[8 + 223 * record] = 0x99;  // an unknown id
+    }
+    bytes.resize(8 + 223 * 3 + 40);  // the fourth cut inside its description
+    ListFileDamage damage;
+    const EntryList read = DecodeEntryList(bytes, nullptr, &damage);
+    ASSERT_EQ(read.Count(), 1);
+    EXPECT_EQ(read.At(0).Description, "Rest");
+    ASSERT_EQ(damage.records.size(), 3u);
+    EXPECT_EQ(damage.records[0].description, "Sicherung");
+    EXPECT_EQ(damage.records[1].description, "Mahnung??");
+    EXPECT_EQ(damage.records[2].number, 4);
+    EXPECT_EQ(damage.records[2].description, "");
+}
+
+// More records than a list can hold: those beyond the maximum are not taken, and said so.
+TEST(ListFileDamage, RecordsBeyondTheMaximumAreReported) {
+    std::vector<ScheduleEntry> many(EntryList::kMaxCapacity + 2, SampleEntry("x"));
+    many.back().Description = "zuletzt";
+    Bytes bytes = EncodeEntryList(EntryList(
+        std::vector<ScheduleEntry>(many.begin(), many.end() - 2), EntryList::kMaxCapacity, 5));
+    for (int i = 0; i < 2; ++i) {
+        EntryList one;
+        one.Append(many[static_cast<std::size_t>(EntryList::kMaxCapacity + i)]);
+        const Bytes record = EncodeEntryList(one);
+        bytes.insert(bytes.end(), record.begin() + 8, record.end());
+    }
+    const auto count = static_cast<std::uint16_t>(EntryList::kMaxCapacity + 2);
+    bytes[2] = static_cast<std::uint8_t>(count & 0xFF);
+    bytes[3] = static_cast<std::uint8_t>(count >> 8);
+    ListFileDamage damage;
+    const EntryList read = DecodeEntryList(bytes, nullptr, &damage);
+    EXPECT_EQ(read.Count(), EntryList::kMaxCapacity);
+    ASSERT_EQ(damage.records.size(), 2u);
+    EXPECT_EQ(damage.records[0].number, EntryList::kMaxCapacity + 1);
+    EXPECT_EQ(damage.records[1].description, "zuletzt");
 }
 
 TEST(ListFileDamage, GarbageNeverCrashes) {
@@ -188,6 +322,126 @@ TEST(ListFileDamage, GarbageNeverCrashes) {
         const EntryList list = DecodeEntryList(b);
         EXPECT_LE(list.Count(), 2);
     }
+}
+
+TEST(ListFileDamage, NoticeNamesWhatCouldNotBeRead) {
+    ListFileDamage records;
+    records.records = {{3, "Sicherung"}, {7, ""}};
+    records.missing = 2;
+    ListFileDamage many;
+    for (int i = 1; i <= 12; ++i) {
+        many.records.push_back({i, "E" + std::to_string(i)});
+    }
+    many.missing = 1;
+    many.trailingBytes = 5;
+    ListFileDamage whole;
+    whole.unreadable = true;
+    const std::string path = "/home/u/KLOCKWRD.DAT";
+    const std::string kept = "/home/u/KLOCKWRD.DAT.defekt";
+    struct {
+        const ListFileDamage& damage;
+        std::optional<std::string> keptAs;
+        std::string text;
+    } const cases[] = {
+        {records, kept,
+         "Die Datei /home/u/KLOCKWRD.DAT ist besch\xE4"
+         "digt.\r\r"
+         "Diese Eintr\xE4ge konnten nicht gelesen werden und fehlen in der Ausf\xFChrungsliste:\r"
+         "Eintrag Nr. 3: Sicherung\r"
+         "Eintrag Nr. 7 (Bezeichnung unlesbar)\r\r"
+         "Die Datei endet vorzeitig: 2 weitere Eintr\xE4ge fehlen.\r\r"
+         "Die Datei ist unver\xE4ndert als /home/u/KLOCKWRD.DAT.defekt aufbewahrt. Alle \xFC"
+         "brigen Eintr\xE4ge werden wie gewohnt ausgef\xFChrt."},
+        {many, std::nullopt,
+         "Die Datei /home/u/KLOCKWRD.DAT ist besch\xE4"
+         "digt.\r\r"
+         "Diese Eintr\xE4ge konnten nicht gelesen werden und fehlen in der Ausf\xFChrungsliste:\r"
+         "Eintrag Nr. 1: E1\rEintrag Nr. 2: E2\rEintrag Nr. 3: E3\rEintrag Nr. 4: E4\r"
+         "Eintrag Nr. 5: E5\rEintrag Nr. 6: E6\rEintrag Nr. 7: E7\rEintrag Nr. 8: E8\r"
+         "Eintrag Nr. 9: E9\rEintrag Nr. 10: E10\rund 2 weitere\r\r"
+         "Die Datei endet vorzeitig: 1 weiterer Eintrag fehlt.\r\r"
+         "Nach dem letzten Eintrag folgen 5 Bytes, die nicht gelesen wurden.\r\r"
+         "Eine Kopie der Datei konnte nicht angelegt werden. Alle \xFC"
+         "brigen Eintr\xE4ge werden wie gewohnt ausgef\xFChrt."},
+        {whole, kept,
+         "Die Datei /home/u/KLOCKWRD.DAT ist besch\xE4"
+         "digt. Sie konnte nicht gelesen werden; "
+         "die Ausf\xFChrungsliste beginnt leer.\r\r"
+         "Die Datei ist unver\xE4ndert als /home/u/KLOCKWRD.DAT.defekt aufbewahrt."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ListFileDamageText(c.damage, path, c.keptAs), c.text);
+    }
+}
+
+// The damaged file is kept under a name of its own before a save replaces it, and an earlier
+// copy is never replaced by a later one.
+TEST(ListFileDamage, DamagedFileIsKeptBesideTheListFile) {
+    TempDir dir;
+    const std::string path = dir.File("KLOCKWRD.DAT");
+    Bytes first = EncodeEntryList(ListOf(2));
+    first[8] = 0x77;
+    WriteFile(path, first);
+    EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt"));
+    EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt")) << "kept once";
+    EXPECT_FALSE(fs::exists(dir.File("KLOCKWRD.DAT.defekt.2")));
+
+    testing::RecordingBoxes boxes;
+    testing::RecordingCursors cursors;
+    ASSERT_EQ(SaveEntryList(ListOf(1), path, boxes, cursors), kStreamOk);
+    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), first);
+    EXPECT_EQ(ReadFile(path).size(), 8u + 223u);
+
+    Bytes second = EncodeEntryList(ListOf(3));
+    second[2] = 9;
+    WriteFile(path, second);
+    EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt.2"));
+    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), first);
+    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt.2")), second);
+}
+
+// Where the name cannot be linked to the file (another file system behind a symbolic link),
+// its bytes are copied.
+TEST(ListFileDamage, DamagedFileOnAnotherFileSystemIsCopied) {
+    TempDir dir;
+    TempDir other(testing::MemoryFileSystemOrTemp());
+    struct stat a {
+    }, b{};
+    ::stat(dir.Path().c_str(), &a);
+    ::stat(other.Path().c_str(), &b);
+    if (a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "no second file system here";
+    }
+    const Bytes damaged = {0xE9, 0x03, 0x05, 0x00, 1, 2, 3};
+    WriteFile(other.File("liste"), damaged);
+    fs::create_symlink(other.File("liste"), dir.File("KLOCKWRD.DAT"));
+    EXPECT_EQ(KeepDamagedListFile(dir.File("KLOCKWRD.DAT")), dir.File("KLOCKWRD.DAT.defekt"));
+    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), damaged);
+    EXPECT_FALSE(fs::is_symlink(dir.File("KLOCKWRD.DAT.defekt")));
+}
+
+TEST(ListFileDamage, StartUpReportShowsOneBoxOnlyForADamagedFile) {
+    TempDir dir;
+    const std::string path = dir.File("KLOCKWRD.DAT");
+    const DateTime now(6, 5, 1996, 10, 0, 0);
+    WriteFile(path, EncodeEntryList(ListOf(2)));
+    ListFileDamage damage;
+    EXPECT_EQ(LoadEntryList(path, now, &damage).Count(), 2);
+    testing::RecordingBoxes boxes;
+    ReportListFileDamage(damage, path, boxes);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(fs::exists(path + ".defekt"));
+
+    Bytes bytes = EncodeEntryList(ListOf(3));
+    bytes[8 + 223] = 0;
+    WriteFile(path, bytes);
+    EXPECT_EQ(LoadEntryList(path, now, &damage).Count(), 2);
+    ReportListFileDamage(damage, path, boxes);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, ListFileDamageText(damage, path, path + ".defekt"));
+    EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Fehlerinformation");
+    EXPECT_EQ(boxes.shown[0].style, mb::kIconStop | mb::kOk);
+    EXPECT_EQ(ReadFile(path + ".defekt"), bytes);
 }
 
 TEST(ListFileLoad, MissingEmptyAndReadOnlyFilesGiveAnEmptyList) {

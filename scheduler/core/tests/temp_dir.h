@@ -35,6 +35,13 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// /dev/shm when it is there, else the temporary directory.
+inline std::filesystem::path MemoryFileSystemOrTemp() {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+}
+
 inline std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

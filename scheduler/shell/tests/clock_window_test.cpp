@@ -189,6 +189,45 @@ TEST_F(ClockWindowTest, ScheduleLiesInTheDataDirectoryUnlessAListFileIsBesideThe
     EXPECT_EQ(window.State().LogFilePath, install.logFile().string());
 }
 
+// A list file with a damaged first record: the first instance keeps the file, says so once and
+// runs the intact entry; a second instance changes nothing and reports nothing of it.
+TEST_F(ClockWindowTest, DamagedListFileIsKeptAndReportedOnceByTheFirstInstance) {
+    Bytes list = ListWithProgramEntry("/usr/bin/true", DateTime(6, 5, 1996, 12, 30, 0));
+    const Bytes record(list.begin() + 8, list.end());
+    list.insert(list.end(), record.begin(), record.end());
+    list[2] = 2;     // two entries
+    list[8] = 0x42;  // the first with a wrong id
+    std::ofstream(install.listFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    clock.now = DateTime(6, 5, 1996, 12, 30, 5);
+    clock.weekday = 1;
+    const fs::path kept = install.listFile().string() + ".defekt";
+    {
+        testing::RecordingBoxes secondBoxes;
+        ClockWindowServices services = Services();
+        services.boxes = &secondBoxes;
+        ClockWindow second(install.Setup(false), services);
+        EXPECT_FALSE(second.Create());
+        EXPECT_EQ(secondBoxes.shown.size(), 1u);
+        EXPECT_FALSE(fs::exists(kept));
+    }
+
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text.substr(0, 10), "Die Datei ");
+    EXPECT_NE(boxes.shown[0].text.find("Eintrag Nr. 1: Sicherung"), std::string::npos);
+    EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Fehlerinformation");
+    EXPECT_EQ(ReadFile(kept), list);
+    ASSERT_EQ(window.State().Entries.Count(), 1);
+    window.Tick();
+    window.Tick();
+    EXPECT_EQ(starter.calls.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(ReadFile(install.listFile()).size(), 8u + 223u);
+    EXPECT_EQ(ReadFile(kept), list);
+}
+
 TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
     ClockWindow first(install.Setup(true), Services());
     ASSERT_TRUE(first.Create());
