@@ -1,12 +1,16 @@
 #include "file_access.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 namespace klw {
@@ -56,6 +60,11 @@ std::string DirectoryOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where the temporary files of a file's saves lie and how their names begin: ".NAME." beside it.
+std::string TemporaryPrefix(const std::string& target) {
+    return DirectoryOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".";
 }
 
 StreamStatus WriteAll(int fd, std::string_view bytes) {
@@ -134,7 +143,59 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, 
     return bytes;
 }
 
+void ReportFileSizeLimitAsFullDisk() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+SaveTemporary CreateSaveTemporary(const std::string& target) {
+    const std::string pattern = TemporaryPrefix(target) + "XXXXXX";
+    // A start-up that found the new file before its lock was taken removes it: take another.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = pattern;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return {};
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return {fd, name};
+        }
+        ::close(fd);
+    }
+    return {};
+}
+
+void RemoveInterruptedSaves(const std::string& path) {
+    const std::string prefix = TemporaryPrefix(TargetOf(path));
+    const std::string directory = DirectoryOf(prefix);
+    const std::string namePrefix = prefix.substr(prefix.rfind('/') + 1);
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name.size() != namePrefix.size() + 6 ||
+            name.compare(0, namePrefix.size(), namePrefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<long>(namePrefix.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
+            continue;
+        }
+        const std::string file = directory + "/" + name;
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat opened {
+        }, named{};
+        // Only a regular file whose lock nobody holds, and still the one of that name.
+        if (fd.get() >= 0 && ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(file.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            ::unlink(file.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
+    ReportFileSizeLimitAsFullDisk();
     const std::string target = TargetOf(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -142,9 +203,9 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
         return kStreamInitError;
     }
 
-    const std::string directory = DirectoryOf(target);
-    std::string temp = directory + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
+    const SaveTemporary temporary = CreateSaveTemporary(target);
+    FileDescriptor fd(temporary.fd);
+    const std::string& temp = temporary.path;
     if (fd.get() < 0) {
         return kStreamInitError;
     }
@@ -172,6 +233,7 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
 }
 
 StreamStatus CopyToNewFile(const std::string& source, const std::string& name) {
+    ReportFileSizeLimitAsFullDisk();
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -43,6 +43,24 @@ enum StreamStatus : int {
 // new file gets 0666 under the umask.
 StreamStatus ReplaceFile(const std::string& path, std::string_view bytes);
 
+// The temporary file a save writes before renaming it over `target`: ".NAME.XXXXXX" in the same
+// directory, created anew and locked (flock) for as long as its descriptor is open. fd is -1
+// when it cannot be made.
+struct SaveTemporary {
+    int fd = -1;
+    std::string path;
+};
+SaveTemporary CreateSaveTemporary(const std::string& target);
+
+// Removes the temporary files that saves of `path` left when they were interrupted (the program
+// killed while writing): those of its pattern whose lock nobody holds. Called at start.
+void RemoveInterruptedSaves(const std::string& path);
+
+// A write beyond the file size limit (ulimit -f) then fails with EFBIG, reported like a full
+// disk, instead of ending the program with SIGXFSZ. Set for the whole process; every write of
+// the scheduler's files calls it first.
+void ReportFileSizeLimitAsFullDisk();
+
 // Copies the file's bytes into a new file of the given name, which must not exist yet (else
 // kStreamInitError). The copy gets the source's permission bits.
 StreamStatus CopyToNewFile(const std::string& source, const std::string& name);

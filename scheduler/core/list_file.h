@@ -54,9 +54,10 @@ struct ListFileDamage {
 EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status = nullptr,
                           ListFileDamage* damage = nullptr);
 
-// The largest list file the format can hold: the header and the maximum number of entries.
+// The largest list file the format can describe: the header and as many entries as its 16-bit
+// count can name (more than a list holds; those beyond the maximum are reported, not lost).
 inline constexpr std::size_t kMaxListFileSize =
-    list_file::kHeaderSize + list_file::kEntrySize * EntryList::kMaxCapacity;
+    list_file::kHeaderSize + list_file::kEntrySize * 32767;
 
 // Loads the list file at start-up: a file that is missing or cannot be opened for reading and
 // writing gives an empty list, silently. No more than the largest list is read; what lies beyond

@@ -31,6 +31,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // file that only refuses reading from being truncated; non-blocking keeps a FIFO of that name
 // from stopping the scheduler.
 void EnsureHeader(const std::string& path) {
+    ReportFileSizeLimitAsFullDisk();
     const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (reader >= 0) {
         ::close(reader);

@@ -108,44 +108,86 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
     return KeyLine{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
 }
 
-struct Found {
-    std::optional<std::size_t> section;  // index of the section's header line
-    std::size_t sectionEnd = 0;          // index after the section's last line
-    std::optional<std::size_t> key;      // index of the key's line
+// The sections of a profile and their key lines, in file order, by line number.
+struct KeyEntry {
+    std::string_view name;
+    std::string_view value;
+    std::size_t line = 0;
 };
 
-Found FindSection(const std::vector<Line>& lines, std::string_view section) {
-    Found found;
+struct Section {
+    std::string_view name;
+    std::size_t header = 0;  // line of "[name]"
+    std::size_t end = 0;     // line after its last line
+    std::vector<KeyEntry> keys;
+};
+
+// One pass over the lines: what the reads and writes look up. Lines before the first section
+// belong to none.
+std::vector<Section> IndexSections(const std::vector<std::string_view>& lines) {
+    std::vector<Section> sections;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto name = SectionName(lines[i].text);
-        if (!name) {
-            continue;
-        }
-        if (found.section) {
-            found.sectionEnd = i;
-            return found;
-        }
-        if (NamesEqualIgnoringCase(*name, Trim(section))) {
-            found.section = i;
+        if (const auto name = SectionName(lines[i])) {
+            if (!sections.empty()) {
+                sections.back().end = i;
+            }
+            sections.push_back({*name, i, lines.size(), {}});
+        } else if (!sections.empty()) {
+            if (const auto keyLine = ParseKeyLine(lines[i])) {
+                sections.back().keys.push_back({keyLine->name, keyLine->value, i});
+            }
         }
     }
-    if (found.section) {
-        found.sectionEnd = lines.size();
-    }
-    return found;
+    return sections;
 }
 
-void FindKey(const std::vector<Line>& lines, Found& found, std::string_view key) {
-    if (!found.section) {
-        return;
-    }
-    for (std::size_t i = *found.section + 1; i < found.sectionEnd; ++i) {
-        const auto keyLine = ParseKeyLine(lines[i].text);
-        if (keyLine && NamesEqualIgnoringCase(keyLine->name, Trim(key))) {
-            found.key = i;
-            return;
+// The first section of that name, and in it the first key of that name.
+const Section* FindSection(const std::vector<Section>& sections, std::string_view section) {
+    for (const Section& s : sections) {
+        if (NamesEqualIgnoringCase(s.name, Trim(section))) {
+            return &s;
         }
     }
+    return nullptr;
+}
+
+const KeyEntry* FindKey(const Section* section, std::string_view key) {
+    if (section == nullptr) {
+        return nullptr;
+    }
+    for (const KeyEntry& k : section->keys) {
+        if (NamesEqualIgnoringCase(k.name, Trim(key))) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string_view> TextsOf(const std::vector<Line>& lines) {
+    std::vector<std::string_view> texts;
+    texts.reserve(lines.size());
+    for (const Line& line : lines) {
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
+// The lines of a file's bytes, without their line ends (CR LF or LF).
+std::vector<std::string_view> LineTexts(std::string_view bytes) {
+    std::vector<std::string_view> texts;
+    while (!bytes.empty()) {
+        const auto newline = bytes.find('\n');
+        std::string_view text = bytes.substr(0, newline);
+        if (newline != std::string_view::npos && !text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        texts.push_back(text);
+        if (newline == std::string_view::npos) {
+            break;
+        }
+        bytes.remove_prefix(newline + 1);
+    }
+    return texts;
 }
 
 std::string_view DropQuotes(std::string_view value) {
@@ -175,20 +217,29 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+struct ProfileReader::Index {
+    std::vector<Section> sections;
+};
+
+ProfileReader::ProfileReader(const std::filesystem::path& file)
+    : bytes_(ReadWholeFile(file)), index_(std::make_unique<Index>()) {
+    if (bytes_) {
+        index_->sections = IndexSections(LineTexts(*bytes_));
+    }
+}
+
+ProfileReader::~ProfileReader() = default;
+
+std::string ProfileReader::Get(std::string_view section, std::string_view key,
+                               std::string_view defaultValue, std::size_t maxChars) const {
+    const KeyEntry* found = FindKey(FindSection(index_->sections, section), key);
+    return Cut(found != nullptr ? DropQuotes(found->value) : defaultValue, maxChars);
+}
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t maxChars,
                                     const std::filesystem::path& file) {
-    const auto bytes = ReadWholeFile(file);
-    if (!bytes) {
-        return Cut(defaultValue, maxChars);
-    }
-    const auto lines = SplitLines(*bytes);
-    Found found = FindSection(lines, section);
-    FindKey(lines, found, key);
-    if (!found.key) {
-        return Cut(defaultValue, maxChars);
-    }
-    return Cut(DropQuotes(ParseKeyLine(lines[*found.key].text)->value), maxChars);
+    return ProfileReader(file).Get(section, key, defaultValue, maxChars);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -196,20 +247,19 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     // A line break in the value would end the key line and start lines of its own.
     value = value.substr(0, value.find_first_of("\r\n"));
     std::vector<Line> lines = SplitLines(ReadWholeFile(file).value_or(std::string()));
-    Found found = FindSection(lines, section);
-    FindKey(lines, found, key);
+    const std::vector<Section> sections = IndexSections(TextsOf(lines));
+    const Section* found = FindSection(sections, section);
 
-    if (found.key) {
-        Line& line = lines[*found.key];
-        const std::string name(ParseKeyLine(line.text)->name);
-        line.text = name + "=" + std::string(value);
+    if (const KeyEntry* keyEntry = FindKey(found, key)) {
+        Line& line = lines[keyEntry->line];
+        line.text = std::string(keyEntry->name) + "=" + std::string(value);
         line.end = std::string(kLineEnd);
     } else {
         std::size_t insertAt = lines.size();
         std::vector<Line> added;
-        if (found.section) {
-            insertAt = found.sectionEnd;
-            while (insertAt > *found.section + 1 && Trim(lines[insertAt - 1].text).empty()) {
+        if (found != nullptr) {
+            insertAt = found->end;
+            while (insertAt > found->header + 1 && Trim(lines[insertAt - 1].text).empty()) {
                 --insertAt;
             }
         } else {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,7 @@ namespace klw {
 // ending in CR LF (a bare LF is read too), ';' starting a comment line. Section and key names are
 // matched without regard to case (code page 1252 letters included) and with surrounding blanks
 // ignored; the first matching section and the first matching key in it count. Nothing is cached:
-// every call reads the file anew.
+// every call reads the file anew; a ProfileReader reads it once for many keys.
 
 inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
@@ -23,6 +25,24 @@ inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max(
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t maxChars,
                                     const std::filesystem::path& file);
+
+// A profile file read once, for reading many keys at one time (the settings at start): Get answers
+// as GetPrivateProfileString does, for the file as it was when read.
+class ProfileReader {
+  public:
+    explicit ProfileReader(const std::filesystem::path& file);
+    ~ProfileReader();
+    ProfileReader(const ProfileReader&) = delete;
+    ProfileReader& operator=(const ProfileReader&) = delete;
+
+    std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue,
+                    std::size_t maxChars) const;
+
+  private:
+    struct Index;
+    std::optional<std::string> bytes_;
+    std::unique_ptr<Index> index_;  // its sections and keys, views into bytes_
+};
 
 // Sets key=value in the section. An existing key line is replaced in place (keeping the key's
 // spelling in the file); a new key goes after the last non-blank line of its section; a new

@@ -24,6 +24,7 @@
 #include "entry_editor_dialog.h"
 #include "icons.h"
 #include "list_file.h"
+#include "profile_file.h"
 #include "window_frames.h"
 
 namespace klw {
@@ -102,7 +103,13 @@ bool ClockWindow::Create() {
         Boxes().Show(kAlreadyRunningText, kExecutionErrorCaption, mb::kIconStop | mb::kOk);
         return false;
     }
-    // Only the first instance touches the list file: a damaged one is kept and reported.
+    // Only the first instance touches the files: what saves killed midway left is removed, a
+    // damaged list file kept and reported.
+    for (const std::filesystem::path& file :
+         {std::filesystem::path(state_.ListFilePath), files_.settingsFile,
+          SystemProfilePath(files_.windowsDirectory), files_.autostartEntry}) {
+        RemoveInterruptedSaves(file.string());
+    }
     ReportListFileDamage(state_.ListDamage, state_.ListFilePath, Boxes());
     setAcceptDrops(true);
     if (firstStart_) {

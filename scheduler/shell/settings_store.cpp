@@ -62,7 +62,12 @@ constexpr std::array<std::array<std::uint8_t, 3>, 4> kDefaultColours = {
 
 std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
                             std::int16_t defaultValue, const std::filesystem::path& file) {
-    const std::string text = GetPrivateProfileString(section, key, "", 127, file);
+    return ReadIntSetting(section, key, defaultValue, ProfileReader(file));
+}
+
+std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
+                            std::int16_t defaultValue, const ProfileReader& profile) {
+    const std::string text = profile.Get(section, key, "", 127);
     if (text.empty()) {
         return defaultValue;
     }
@@ -75,7 +80,12 @@ std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
 
 std::uint16_t ReadYesNoSetting(std::string_view section, std::string_view key,
                                std::uint16_t defaultValue, const std::filesystem::path& file) {
-    const std::string text = GetPrivateProfileString(section, key, "", 80, file);
+    return ReadYesNoSetting(section, key, defaultValue, ProfileReader(file));
+}
+
+std::uint16_t ReadYesNoSetting(std::string_view section, std::string_view key,
+                               std::uint16_t defaultValue, const ProfileReader& profile) {
+    const std::string text = profile.Get(section, key, "", 80);
     if (text == kYes) {
         return 1;
     }
@@ -97,37 +107,36 @@ void WriteYesNoSetting(std::string_view section, std::string_view key, std::uint
 
 void LoadSettings(SettingsForm& form, ClockPalette& palette, IconPosition& position,
                   const std::filesystem::path& settingsFile) {
+    const ProfileReader settings(settingsFile);
     for (std::size_t i = 0; i < kColourSections.size(); ++i) {
         PaletteEntry& entry = palette.Entries[i];
         const auto& defaults = kDefaultColours[i];
-        entry.Red = LowByte(ReadIntSetting(kColourSections[i], kRed, defaults[0], settingsFile));
-        entry.Green =
-            LowByte(ReadIntSetting(kColourSections[i], kGreen, defaults[1], settingsFile));
-        entry.Blue = LowByte(ReadIntSetting(kColourSections[i], kBlue, defaults[2], settingsFile));
+        entry.Red = LowByte(ReadIntSetting(kColourSections[i], kRed, defaults[0], settings));
+        entry.Green = LowByte(ReadIntSetting(kColourSections[i], kGreen, defaults[1], settings));
+        entry.Blue = LowByte(ReadIntSetting(kColourSections[i], kBlue, defaults[2], settings));
         entry.Flags = 1;
     }
     for (std::size_t i = 0; i < kHands.size(); ++i) {
         const HandKeys& hand = kHands[i];
         const HandDefaults& defaults = kHandDefaults[i];
         (form.*hand.start).Position =
-            ReadIntSetting(hand.section, kStart, defaults.start, settingsFile);
-        (form.*hand.end).Position = ReadIntSetting(hand.section, kEnd, defaults.end, settingsFile);
+            ReadIntSetting(hand.section, kStart, defaults.start, settings);
+        (form.*hand.end).Position = ReadIntSetting(hand.section, kEnd, defaults.end, settings);
         (form.*hand.width).Position =
-            ReadIntSetting(hand.section, kWidth, defaults.width, settingsFile);
+            ReadIntSetting(hand.section, kWidth, defaults.width, settings);
     }
     for (const HandKeys& hand : kHands) {
-        const std::string style =
-            GetPrivateProfileString(hand.section, kStyle, kLine, 127, settingsFile);
+        const std::string style = settings.Get(hand.section, kStyle, kLine, 127);
         form.*hand.line = style == kLine ? 1 : 0;
         form.*hand.triangle = style != kLine && style == kTriangle ? 1 : 0;
     }
-    form.ShowSecondHand = ReadYesNoSetting(kSecondSection, kShow, 1, settingsFile);
-    form.RememberIconPosition = ReadYesNoSetting(kGeneralSection, "BenutzerXY", 0, settingsFile);
-    form.ShowClock = ReadYesNoSetting(kGeneralSection, kShow, 1, settingsFile);
-    form.Autostart = ReadYesNoSetting(kGeneralSection, "Autostart", 0, settingsFile);
-    form.KeepRunLog = ReadYesNoSetting(kGeneralSection, "Protokoll", 0, settingsFile);
-    position.X = ReadIntSetting(kGeneralSection, "X", 0, settingsFile);
-    position.Y = ReadIntSetting(kGeneralSection, "Y", 0, settingsFile);
+    form.ShowSecondHand = ReadYesNoSetting(kSecondSection, kShow, 1, settings);
+    form.RememberIconPosition = ReadYesNoSetting(kGeneralSection, "BenutzerXY", 0, settings);
+    form.ShowClock = ReadYesNoSetting(kGeneralSection, kShow, 1, settings);
+    form.Autostart = ReadYesNoSetting(kGeneralSection, "Autostart", 0, settings);
+    form.KeepRunLog = ReadYesNoSetting(kGeneralSection, "Protokoll", 0, settings);
+    position.X = ReadIntSetting(kGeneralSection, "X", 0, settings);
+    position.Y = ReadIntSetting(kGeneralSection, "Y", 0, settings);
 }
 
 void SaveSettings(const SettingsForm& form, IconPosition iconOrigin, const SettingsFiles& files,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "profile_file.h"
 #include "settings_form.h"
 
 namespace klw {
@@ -28,16 +29,20 @@ struct SettingsFiles {
 // The key's integer (its low 16 bits), or the default for an empty or malformed value.
 std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
                             std::int16_t defaultValue, const std::filesystem::path& file);
+std::int16_t ReadIntSetting(std::string_view section, std::string_view key,
+                            std::int16_t defaultValue, const ProfileReader& profile);
 // 1 for exactly "Ja", 0 for exactly "Nein", else the default.
 std::uint16_t ReadYesNoSetting(std::string_view section, std::string_view key,
                                std::uint16_t defaultValue, const std::filesystem::path& file);
+std::uint16_t ReadYesNoSetting(std::string_view section, std::string_view key,
+                               std::uint16_t defaultValue, const ProfileReader& profile);
 void WriteIntSetting(std::string_view section, std::string_view key, int value,
                      const std::filesystem::path& file);
 void WriteYesNoSetting(std::string_view section, std::string_view key, std::uint16_t flag,
                        const std::filesystem::path& file);
 
-// Reads every setting once at start, with the defaults of a missing file. The ranges of the
-// SpinRange values are not stored and stay as they are.
+// Reads every setting at start, the file once, with the defaults of a missing file. The ranges of
+// the SpinRange values are not stored and stay as they are.
 void LoadSettings(SettingsForm& form, ClockPalette& palette, IconPosition& position,
                   const std::filesystem::path& settingsFile);
 

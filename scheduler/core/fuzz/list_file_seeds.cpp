@@ -26,5 +26,22 @@ int main(int argc, char** argv) {
     list.Append(klw::ScheduleEntry::Construct("Pause", "Zeit f\xFCr eine Pause", 12, 30, 31, 1,
                                               1997, flags, 90, klw::kMinutes, klw::DateTime()));
     write("two.dat");
+    // A full list, two records beyond the maximum's reach, with first runs far behind and
+    // fields out of their ranges.
+    flags.IsMessage = false;
+    flags.IsProgram = true;
+    flags.CatchUpLast = false;
+    flags.CatchUpNone = true;
+    for (int i = 2; list.Count() < klw::EntryList::kMaxCapacity; ++i) {
+        klw::ScheduleEntry e = klw::ScheduleEntry::Construct(
+            "E" + std::to_string(i), "/bin/true", i % 24, i % 60, 1 + i % 31, 1 + i % 12,
+            1990 + i % 40, flags, 1 + i % 9, 1 + i % 5, klw::DateTime());
+        if (i % 3 == 0) {
+            e.NextRun.Month = static_cast<std::int16_t>(-(i % 14));
+            e.NextRun.Hour = static_cast<std::int16_t>(i % 50 - 20);
+        }
+        list.Append(e);
+    }
+    write("full.dat");
     return 0;
 }

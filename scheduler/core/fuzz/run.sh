@@ -11,7 +11,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
     -DKLW_SUBSYSTEMS=scheduler/core >/dev/null
 cmake --build "$build" --target list_file_fuzz list_file_seeds
 mkdir -p "$corpus"
-# Seeds: an empty list and a list with two entries, written by the seed tool.
+# Seeds: an empty list, a list with two entries and a full one, written by the seed tool.
 "$build/scheduler/core/fuzz/list_file_seeds" "$corpus"
-"$build/scheduler/core/fuzz/list_file_fuzz" -max_total_time="$seconds" -max_len=4096 \
-    -timeout=5 -print_final_stats=1 "$corpus"
+# Inputs as long as a full list (16380 entries) and two records more.
+max_len=$((8 + 223 * 16382))
+"$build/scheduler/core/fuzz/list_file_fuzz" -max_total_time="$seconds" -max_len="$max_len" \
+    -timeout=5 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"

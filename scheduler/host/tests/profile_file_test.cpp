@@ -57,6 +57,42 @@ TEST_F(ProfileFileTest, ReadsIgnoringCaseAndBlanks) {
     EXPECT_EQ(Get("Other", "Rot", 0), "");
 }
 
+// A profile read once answers every key as the one-key reads do, from the file as it was read.
+TEST_F(ProfileFileTest, AProfileReadOnceAnswersLikeOneKeyReads) {
+    Put("; comment=1\r\n"
+        "[Other]\r\nRot=1\r\n"
+        "  [ stundenZEIGER ]  \r\n"
+        "  ROT  =  12 \r\n"
+        "Rot=13\r\n"
+        "GR\xDCN=\"quoted\"\r\n"
+        "Anfang\r\n"
+        "Ende=\r\n"
+        "[Stundenzeiger]\r\nBlau=second section\r\n"
+        "[Minutenzeiger]\nRot=7\n"
+        "Blau=last-no-newline");
+    const struct {
+        const char* section;
+        const char* key;
+        std::size_t maxChars;
+    } keys[] = {
+        {"Stundenzeiger", "Rot", kUnlimited},  {"Stundenzeiger", "gr\xFCn", kUnlimited},
+        {"Stundenzeiger", "Anfang", 3},        {"Stundenzeiger", "Ende", kUnlimited},
+        {"Stundenzeiger", "Blau", kUnlimited}, {"Minutenzeiger", "Rot", kUnlimited},
+        {"Minutenzeiger", "Blau", 4},          {"Other", "Rot", 0},
+        {"Fehlt", "Rot", kUnlimited},          {"", "comment", kUnlimited},
+    };
+    const ProfileReader profile(file_);
+    for (const auto& k : keys) {
+        EXPECT_EQ(profile.Get(k.section, k.key, "<default>", k.maxChars),
+                  GetPrivateProfileString(k.section, k.key, "<default>", k.maxChars, file_))
+            << k.section << " " << k.key;
+    }
+    EXPECT_EQ(profile.Get("Stundenzeiger", "Rot", "", 9), "12");
+    Put("[Stundenzeiger]\r\nRot=99\r\n");
+    EXPECT_EQ(profile.Get("Stundenzeiger", "Rot", "", 9), "12");
+    EXPECT_EQ(ProfileReader(dir_.Path() / "fehlt.ini").Get("a", "b", "abcdef", 3), "abc");
+}
+
 TEST_F(ProfileFileTest, WritesKeepEveryOtherByte) {
     const std::string head = "; my settings\r\n[windows]\r\nload= a.exe \r\nrun=b\r\n\r\n";
     const std::string tail = "[Colors]\nBackground=0 128 128\n";

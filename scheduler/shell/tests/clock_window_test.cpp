@@ -228,6 +228,34 @@ TEST_F(ClockWindowTest, DamagedListFileIsKeptAndReportedOnceByTheFirstInstance) 
     EXPECT_EQ(ReadFile(kept), list);
 }
 
+// Temporary files of saves killed midway, beside the list file and the settings files, are
+// removed by the first instance when it starts; a second instance leaves them.
+TEST_F(ClockWindowTest, FirstInstanceRemovesWhatInterruptedSavesLeft) {
+    const fs::path leftovers[] = {
+        install.dataDirectory() / ".KLOCKWRD.DAT.q7Zk2p",
+        install.config() / "klockwarden" / ".KLOCKWRD.INI.Ab12Cd",
+        install.config() / "klockwarden" / ".WIN.INI.x0x0x0",
+        install.config() / "autostart" / ".klockwrd.desktop.LmNoPq",
+    };
+    fs::create_directories(install.config() / "autostart");
+    fs::create_directories(install.dataDirectory());
+    for (const fs::path& file : leftovers) {
+        std::ofstream(file) << "halb";
+    }
+    {
+        ClockWindow second(install.Setup(false), Services());
+        EXPECT_FALSE(second.Create());
+    }
+    for (const fs::path& file : leftovers) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    for (const fs::path& file : leftovers) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+    }
+}
+
 TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
     ClockWindow first(install.Setup(true), Services());
     ASSERT_TRUE(first.Create());

@@ -8,6 +8,7 @@
 
 #include "colour_choice.h"
 #include "file_write.h"
+#include "io_count.h"
 #include "profile_file.h"
 #include "setting_integer.h"
 #include "start_line.h"
@@ -138,6 +139,20 @@ TEST(SplitWordsTest, BlanksOnlySeparate) {
     const std::string longWord(300, 'x');
     EXPECT_EQ(SplitWords(many + longWord).size(), 31u);
     EXPECT_EQ(SplitWords(many + longWord).back(), longWord);
+}
+
+// Loading reads the settings file once, not once for each of its 31 keys: a file of 4 MB (one
+// long line of a section the program does not know) is read about once.
+TEST_F(SettingsStoreTest, LoadReadsTheFileOnce) {
+    const std::string longLine = "[Fremd]\r\nNotiz=" + std::string(4 << 20, 'x') + "\r\n";
+    PutSettings("[Stundenzeiger]\r\nRot=9\r\n" + longLine + "[Allgemeines]\r\nX=$10\r\n");
+    const std::uint64_t before = testing::BytesReadByThisThread();
+    Load();
+    const std::uint64_t read = testing::BytesReadByThisThread() - before;
+    EXPECT_EQ(palette_.Entries[0].Red, 9);
+    EXPECT_EQ(position_.X, 16);
+    EXPECT_EQ(form_.MinuteEnd.Position, 17);
+    EXPECT_LT(read, 2u * longLine.size());
 }
 
 TEST_F(SettingsStoreTest, MissingFileGivesEveryDefault) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace klw::testing {
+
+// The bytes the calling thread has read with read() and its kin so far (Linux task I/O
+// accounting, "rchar"): what a test compares before and after a call to see how much it read.
+inline std::uint64_t BytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+}  // namespace klw::testing
