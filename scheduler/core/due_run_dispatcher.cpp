@@ -1,5 +1,7 @@
 #include "due_run_dispatcher.h"
 
+#include <algorithm>
+
 #include "list_file.h"
 #include "run_log.h"
 
@@ -141,6 +143,22 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
 void RunDueEntries(SchedulerState& state, const LocalMoment& now) {
     RunDueEntries(state, now.weekday, now.moment.Day, now.moment.Month, now.moment.Year,
                   now.moment.Hour, now.moment.Minute);
+}
+
+void RunTick(SchedulerState& state) {
+    const LocalMoment now = state.Services.clock.Now(true);
+    if (state.LastTickSeconds) {
+        const std::int64_t gap = now.secondsSinceEpoch - *state.LastTickSeconds;
+        if (gap > kClockJumpSeconds || gap < 0) {
+            CatchUpAtStart(state.Entries, now.moment);
+        }
+    }
+    state.LastTickSeconds = now.secondsSinceEpoch;
+    RunDueEntries(state, now);
+    // Time the tick itself took (its runs and saves, boxes whose own ticks came meanwhile) is no
+    // gap between ticks.
+    state.LastTickSeconds =
+        std::max(*state.LastTickSeconds, state.Services.clock.Now(true).secondsSinceEpoch);
 }
 
 }  // namespace klw

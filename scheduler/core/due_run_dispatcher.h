@@ -39,4 +39,14 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
 // The same for a moment read from the clock (its seconds are not used).
 void RunDueEntries(SchedulerState& state, const LocalMoment& now);
 
+// More time than this between two ticks (or the clock going back) is a clock jump: a suspend and
+// resume, the clock set by hand. A tick that comes late because the program was busy is none,
+// as the time is counted from the end of the tick before.
+inline constexpr std::int64_t kClockJumpSeconds = 60;
+
+// The timer's tick: reads the clock and runs the due entries. After a clock jump the entries
+// are first caught up as at a start (CatchUpAtStart), so "keine" entries do not replay the runs
+// that fell into the gap, while "alle" and "letzte" make them up as after a start.
+void RunTick(SchedulerState& state);
+
 }  // namespace klw

@@ -42,4 +42,13 @@ std::optional<ScheduleEntry> EntryList::RemoveByDescription(std::string_view des
     return entry;
 }
 
+void CatchUpAtStart(EntryList& list, const DateTime& now) {
+    for (int i = 0; i < list.Count(); ++i) {
+        ScheduleEntry& e = list.At(i);
+        if (e.CatchUpNone) {
+            e.SkipPast(now);
+        }
+    }
+}
+
 }  // namespace klw

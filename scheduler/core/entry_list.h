@@ -50,4 +50,8 @@ class EntryList {
     int growthStep_ = kNewGrowthStep;
 };
 
+// The catch-up of a start: entries without catch-up ("keine") are moved past `now`, the current
+// moment with seconds; "alle" and "letzte" entries stay due.
+void CatchUpAtStart(EntryList& list, const DateTime& now);
+
 }  // namespace klw

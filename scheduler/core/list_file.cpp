@@ -270,12 +270,7 @@ EntryList LoadEntryList(const std::string& path, const DateTime& now, ListFileDa
     } else if (damage != nullptr) {
         *damage = ListFileDamage();
     }
-    for (int i = 0; i < list.Count(); ++i) {
-        ScheduleEntry& e = list.At(i);
-        if (e.CatchUpNone) {
-            e.SkipPast(now);
-        }
-    }
+    CatchUpAtStart(list, now);
     return list;
 }
 

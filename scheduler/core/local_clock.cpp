@@ -12,7 +12,7 @@ LocalMoment CurrentDateTime(bool withSeconds) {
     const int second = withSeconds ? (local.tm_sec > 59 ? 59 : local.tm_sec) : 0;
     return LocalMoment{DateTime(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
                                 local.tm_hour, local.tm_min, second),
-                       local.tm_wday};
+                       local.tm_wday, static_cast<std::int64_t>(now)};
 }
 
 }  // namespace klw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,9 @@ class ProgramStarter {
 struct LocalMoment {
     DateTime moment;
     int weekday = 0;  // 0 = Sunday ... 6 = Saturday
+    // Seconds since 1970 in UTC, for how much time passed between two readings: summer time and
+    // the time zone do not move it, a suspend and the clock set by hand do.
+    std::int64_t secondsSinceEpoch = 0;
 };
 
 class ClockService {

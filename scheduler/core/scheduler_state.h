@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "entry_list.h"
@@ -24,6 +26,10 @@ struct SchedulerState {
     // RunDueEntries calls in progress: each box the dispatcher opens runs a modal loop whose
     // timer ticks call it again from inside. Kept here because it spans the nested calls.
     int DispatchDepth = 0;
+
+    // When the last tick was seen alive (its start, and its end), by LocalMoment's seconds; to
+    // tell a clock jump from the next tick. None before the first tick.
+    std::optional<std::int64_t> LastTickSeconds;
 };
 
 }  // namespace klw

@@ -171,8 +171,7 @@ void ClockWindow::SizeChanged() {
 }
 
 void ClockWindow::Tick() {
-    const LocalMoment now = Clock().Now(true);
-    RunDueEntries(state_, now);
+    RunTick(state_);
     PaintClockNow();
 }
 

@@ -519,5 +519,85 @@ TEST(Dispatcher, UnansweredBoxesNeverStopProgramEntries) {
     EXPECT_EQ(f.state.DispatchDepth, 0);
 }
 
+// The timer's ticks through RunTick, every second from `from` for `seconds` seconds; the weekday
+// follows the date.
+void TicksFor(DispatchFixture& f, const DateTime& from, int seconds) {
+    for (int s = 0; s < seconds; ++s) {
+        DateTime t = from;
+        t.Second = static_cast<std::int16_t>(t.Second + s);
+        t.Normalize();
+        f.clock.now = t;
+        f.clock.weekday = t.Weekday();
+        RunTick(f.state);
+    }
+}
+
+int RunsOf(const DispatchFixture& f, const std::string& command) {
+    int runs = 0;
+    for (const auto& call : f.programs.calls) {
+        runs += call.commandLine == command ? 1 : 0;
+    }
+    return runs;
+}
+
+// Three entries every five minutes; the scheduler ticks every second from 08:00:00, then the
+// clock jumps (a suspend and resume, the clock set by hand) or a tick merely comes late. After a
+// jump "keine" does not replay the runs in the gap, as after a start; "alle" makes them all up,
+// one a tick, and "letzte" once. Up to a minute between ticks is no jump; set back, nothing runs
+// again.
+TEST(ClockJump, CountsAsARestartForEntriesWithoutCatchUp) {
+    struct Case {
+        const char* what;
+        int ticksBefore;  // from 08:00:00
+        DateTime resume;  // then 120 ticks from here
+        int keine, alle, letzte;
+    } const cases[] = {
+        // 08:05 ... 14:00 are 72 moments.
+        {"six hours on", 45, DateTime(6, 5, 1996, 14, 0, 30), 0, 72, 1},
+        {"on to second 0 of a moment", 45, DateTime(6, 5, 1996, 14, 0, 0), 1, 72, 1},
+        {"a day on", 45, DateTime(7, 5, 1996, 8, 1, 10), 0, 120, 1},
+        {"61 seconds on", 250, DateTime(6, 5, 1996, 8, 5, 10), 0, 1, 1},
+        {"a tick 59 seconds late", 252, DateTime(6, 5, 1996, 8, 5, 10), 1, 1, 1},
+        {"set back an hour", 45, DateTime(6, 5, 1996, 7, 0, 0), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DispatchFixture f(testing::MemoryFileSystemOrTemp());
+        f.state.KeepRunLog = false;
+        const DateTime first(6, 5, 1996, 8, 0, 0);
+        for (const auto& [command, mode] : {std::pair{"keine", CatchUp::None},
+                                            {"alle", CatchUp::All},
+                                            {"letzte", CatchUp::Last}}) {
+            f.state.Entries.Append(MakeEntry(command, Kind::Program, mode, kMinutes, 5, first));
+        }
+        TicksFor(f, first, c.ticksBefore);
+        EXPECT_EQ(f.programs.calls.size(), 3u);
+        f.programs.calls.clear();
+        TicksFor(f, c.resume, 120);
+        EXPECT_EQ(RunsOf(f, "keine"), c.keine);
+        EXPECT_EQ(RunsOf(f, "alle"), c.alle);
+        EXPECT_EQ(RunsOf(f, "letzte"), c.letzte);
+    }
+}
+
+// Time spent inside a tick (a slow program start, many saves) is no jump: the gap is measured
+// from the end of the tick before.
+TEST(ClockJump, ALongTickIsNoJump) {
+    DispatchFixture f;
+    const DateTime first(6, 5, 1996, 8, 0, 0);
+    f.state.Entries.Append(MakeEntry("langsam", Kind::Program, CatchUp::All, kOnce, 1, first));
+    f.state.Entries.Append(MakeEntry("keine", Kind::Program, CatchUp::None, kMinutes, 5,
+                                     DateTime(6, 5, 1996, 8, 3, 0)));
+    f.programs.onStart = [&](std::string_view command) {
+        if (command == "langsam") {
+            f.clock.now = DateTime(6, 5, 1996, 8, 3, 20);  // three minutes in one start
+        }
+    };
+    f.clock.now = first;
+    RunTick(f.state);
+    TicksFor(f, DateTime(6, 5, 1996, 8, 3, 21), 2);
+    EXPECT_EQ(RunsOf(f, "keine"), 1);
+}
+
 }  // namespace
 }  // namespace klw

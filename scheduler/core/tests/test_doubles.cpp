@@ -19,7 +19,11 @@ int RecordingBoxes::Show(std::string_view text, std::string_view caption, unsign
 }
 
 LocalMoment FixedClock::Now(bool withSeconds) {
-    LocalMoment m{now, weekday};
+    // A clock without summer time: its seconds count on with the fields.
+    const std::int64_t seconds =
+        ((DayNumber(now.Day, now.Month, now.Year) * 24 + now.Hour) * 60 + now.Minute) * 60 +
+        now.Second;
+    LocalMoment m{now, weekday, seconds};
     if (!withSeconds) {
         m.moment.Second = 0;
     }
@@ -28,6 +32,9 @@ LocalMoment FixedClock::Now(bool withSeconds) {
 
 unsigned RecordingStarter::Start(std::string_view commandLine, int showMode) {
     calls.push_back({std::string(commandLine), showMode});
+    if (onStart) {
+        onStart(commandLine);
+    }
     const auto found = resultFor.find(commandLine);
     return found != resultFor.end() ? found->second : result;
 }

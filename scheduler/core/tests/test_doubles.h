@@ -53,7 +53,8 @@ class RecordingStarter : public ProgramStarter {
     };
     std::vector<Call> calls;
     unsigned result = 33;
-    std::map<std::string, unsigned, std::less<>> resultFor;  // by command line, before `result`
+    std::map<std::string, unsigned, std::less<>> resultFor;     // by command line, before `result`
+    std::function<void(std::string_view commandLine)> onStart;  // while the start runs
 };
 
 }  // namespace klw::testing

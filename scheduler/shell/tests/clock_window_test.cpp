@@ -256,6 +256,36 @@ TEST_F(ClockWindowTest, FirstInstanceRemovesWhatInterruptedSavesLeft) {
     }
 }
 
+// A resume six hours later (the clock jumps between two ticks): an entry without catch-up does
+// not replay the 72 runs it missed, it waits for its next moment.
+TEST_F(ClockWindowTest, TickAfterAClockJumpSkipsWhatKeineEntriesMissed) {
+    ScheduleEntry e;
+    e.Description = e.Command = "/usr/bin/true";
+    e.Weekdays.fill(true);
+    e.CatchUpNone = true;
+    e.IsProgram = true;
+    e.IntervalCount = 5;
+    e.IntervalUnit = kMinutes;
+    e.FirstRun = e.NextRun = DateTime(6, 5, 1996, 8, 0, 0);
+    EntryList list;
+    list.Append(e);
+    const Bytes bytes = EncodeEntryList(list);
+    std::ofstream(install.listFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    clock.now = DateTime(6, 5, 1996, 8, 0, 0);
+    clock.weekday = 1;
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.Tick();
+    ASSERT_EQ(starter.calls.size(), 1u);
+    for (int second = 30; second < 35; ++second) {
+        clock.now = DateTime(6, 5, 1996, 14, 0, second);
+        window.Tick();
+    }
+    EXPECT_EQ(starter.calls.size(), 1u);
+    EXPECT_EQ(window.State().Entries.At(0).NextRun, DateTime(6, 5, 1996, 14, 5, 0));
+}
+
 TEST_F(ClockWindowTest, SecondInstanceShowsItsBoxAndEndsWhileTheFirstGoesOn) {
     ClockWindow first(install.Setup(true), Services());
     ASSERT_TRUE(first.Create());
