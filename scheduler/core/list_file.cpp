@@ -12,24 +12,28 @@ namespace {
 
 using namespace list_file;
 
+// Writes little-endian fields into a buffer made to the list's size at once: a full list is
+// 3.6 MB, built again for every save.
 class ByteWriter {
   public:
+    explicit ByteWriter(std::size_t size) : bytes_(size, 0) {}
     void U16(std::uint16_t v) {
-        bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+        bytes_[pos_++] = static_cast<std::uint8_t>(v & 0xFF);
+        bytes_[pos_++] = static_cast<std::uint8_t>(v >> 8);
     }
     void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
-    void Flag(bool v) { bytes_.push_back(v ? 1 : 0); }
-    // The text, cut to the field's capacity, then NUL bytes to the end of the field.
+    void Flag(bool v) { bytes_[pos_++] = v ? 1 : 0; }
+    // The text, cut to the field's capacity; the NUL bytes after it are there already.
     void Text(const std::string& text) {
         const std::size_t length = std::min(text.size(), kTextField - 1);
-        bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<long>(length));
-        bytes_.insert(bytes_.end(), kTextField - length, 0);
+        std::copy_n(text.begin(), length, bytes_.begin() + static_cast<long>(pos_));
+        pos_ += kTextField;
     }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
   private:
     std::vector<std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
 };
 
 // Reads little-endian fields; after the first short read every further read delivers zeros
@@ -178,7 +182,7 @@ std::string RecordDescription(const std::uint8_t* record, std::size_t size) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
-    ByteWriter w;
+    ByteWriter w(kHeaderSize + kEntrySize * static_cast<std::size_t>(list.Count()));
     w.U16(kListId);
     w.I16(static_cast<std::int16_t>(list.Count()));
     w.I16(static_cast<std::int16_t>(list.Capacity()));
