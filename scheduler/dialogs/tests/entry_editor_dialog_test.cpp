@@ -210,26 +210,30 @@ TEST(EntryEditor, ConfirmationStopsAtTheFirstBadNumberWithItsRangeMessage) {
     }
 }
 
+// Each month of 30 days cuts a 31 to its end, whether it was chosen in the month list or loaded
+// with the form; a month of 31 days keeps it.
 TEST(EntryEditor, DayBeyondTheMonthIsCutToItsEnd) {
     const struct {
-        const char* what;
-        bool useMonthList;
-    } cases[] = {{"after the month list was used", true},
-                 {"with April loaded and the list untouched", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EntryList entries;
-        EntryForm form = NewEntryForm(DateTime(10, c.useMonthList ? 3 : 4, 1996, 9, 0, 0), "x");
-        const int result = RunEditorOn(form, EditorMode::NewEntry, entries, [&](auto& d) {
-            if (c.useMonthList) {
-                ChooseLine(d.Combo(118), 3);
-            }
-            TypeInto(d.Edit(116), "31");
-            Click(d.Button(kIdOk));
-        });
-        ASSERT_EQ(result, kIdOk);
-        EXPECT_EQ(form.DaySpin.Position, 30);
-        EXPECT_EQ(form.MonthIndex, 3);
+        int month;
+        int lastDay;
+    } months[] = {{4, 30}, {6, 30}, {9, 30}, {11, 30}, {12, 31}};
+    for (const auto& m : months) {
+        for (const bool useMonthList : {true, false}) {
+            SCOPED_TRACE(std::to_string(m.month) + (useMonthList ? " chosen" : " loaded"));
+            EntryList entries;
+            EntryForm form =
+                NewEntryForm(DateTime(10, useMonthList ? 3 : m.month, 1996, 9, 0, 0), "x");
+            const int result = RunEditorOn(form, EditorMode::NewEntry, entries, [&](auto& d) {
+                if (useMonthList) {
+                    ChooseLine(d.Combo(118), m.month - 1);
+                }
+                TypeInto(d.Edit(116), "31");
+                Click(d.Button(kIdOk));
+            });
+            ASSERT_EQ(result, kIdOk);
+            EXPECT_EQ(form.DaySpin.Position, m.lastDay);
+            EXPECT_EQ(form.MonthIndex, m.month - 1);
+        }
     }
 }
 
