@@ -128,6 +128,18 @@ TEST(ScheduleEntrySkipPast, AgreesWithStepByStepCounting) {
         // A first run on 31 February is normalised by the first step.
         {kDays, 1, DateTime(31, 2, 1997, 6, 0, 0), DateTime(10, 3, 1997, 0, 0, 0),
          DateTime(10, 3, 1997, 6, 0, 0)},
+        // Impossible first dates years behind: 31 April 2020 is 1 May once normalised, 31 and
+        // 30 February 3 and 1 March; the steps count on from there.
+        {kMinutes, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 12, 30, 15),
+         DateTime(22, 12, 2026, 12, 31, 0)},
+        {kMinutes, 15, DateTime(31, 2, 2021, 8, 0, 0), DateTime(22, 12, 2026, 12, 30, 15),
+         DateTime(22, 12, 2026, 12, 45, 0)},
+        {kMinutes, 30, DateTime(30, 2, 2024, 0, 0, 0), DateTime(22, 12, 2026, 12, 30, 15),
+         DateTime(22, 12, 2026, 13, 0, 0)},
+        {kHours, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 12, 30, 15),
+         DateTime(22, 12, 2026, 13, 0, 0)},
+        {kDays, 1, DateTime(31, 2, 1997, 6, 0, 0), DateTime(22, 12, 2026, 12, 30, 15),
+         DateTime(23, 12, 2026, 6, 0, 0)},
     };
     for (const auto& c : cases) {
         ScheduleEntry e = Entry(c.unit, c.count, c.first);
@@ -172,43 +184,12 @@ TEST(ScheduleEntrySkipPast, EndsForValuesTheEditorNeverMakes) {
     EXPECT_EQ(once.NextRun, DateTime(1, 1, 1996, 0, 0, 0));
 }
 
-// A first run on a day its month does not have, with catch-up "keine", far behind: the skip ends
-// at the first moment of the schedule not before the start (for "letzte": after it).
-TEST(ScheduleEntrySkipPast, ImpossibleFirstDatesEndAtOrAfterTheMoment) {
-    const DateTime now(22, 12, 2026, 12, 30, 15);
-    struct {
-        int unit;
-        int count;
-        DateTime first;
-        DateTime skipPast;
-        DateTime skipThrough;
-    } const cases[] = {
-        // 31 April 2020 is 1 May 2020 once normalised; minute steps from there.
-        {kMinutes, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 12, 31, 0),
-         DateTime(22, 12, 2026, 12, 31, 0)},
-        {kMinutes, 15, DateTime(31, 2, 2021, 8, 0, 0), DateTime(22, 12, 2026, 12, 45, 0),
-         DateTime(22, 12, 2026, 12, 45, 0)},
-        {kHours, 1, DateTime(31, 4, 2020, 8, 0, 0), DateTime(22, 12, 2026, 13, 0, 0),
-         DateTime(22, 12, 2026, 13, 0, 0)},
-        {kDays, 1, DateTime(31, 2, 1997, 6, 0, 0), DateTime(23, 12, 2026, 6, 0, 0),
-         DateTime(23, 12, 2026, 6, 0, 0)},
-        // Minute steps that meet the moment's minute exactly, its seconds past 0.
-        {kMinutes, 30, DateTime(30, 2, 2024, 0, 0, 0), DateTime(22, 12, 2026, 13, 0, 0),
-         DateTime(22, 12, 2026, 13, 0, 0)},
-    };
-    for (const auto& c : cases) {
-        ScheduleEntry past = Entry(c.unit, c.count, c.first);
-        past.SkipPast(now);
-        EXPECT_EQ(past.NextRun, c.skipPast)
-            << "unit " << c.unit << " gives " << past.NextRun.DateText() << " "
-            << past.NextRun.TimeText();
-        ScheduleEntry through = Entry(c.unit, c.count, c.first);
-        through.SkipThrough(now);
-        EXPECT_EQ(through.NextRun, c.skipThrough) << "unit " << c.unit;
-    }
-    EntryFlags flags = Flags(false, false, true);
+// A first run on a day its month does not have, without catch-up: construction moves it past the
+// moment, counting from the day the first step carries it to (31 April: 1 May).
+TEST(ScheduleEntryConstruct, ImpossibleFirstDateEndsAfterTheMoment) {
     const ScheduleEntry made =
-        ScheduleEntry::Construct("a", "b", 8, 0, 31, 4, 2020, flags, 1, kMinutes, now);
+        ScheduleEntry::Construct("a", "b", 8, 0, 31, 4, 2020, Flags(false, false, true), 1,
+                                 kMinutes, DateTime(22, 12, 2026, 12, 30, 15));
     EXPECT_EQ(made.NextRun, DateTime(22, 12, 2026, 12, 31, 0));
 }
 

@@ -40,6 +40,11 @@ Bytes ReadFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
 void PutU16(Bytes& b, unsigned v) {
     b.push_back(static_cast<std::uint8_t>(v & 0xFF));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -145,8 +150,7 @@ TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
     install.WriteSettings("[Allgemeines]\r\nProtokoll=Ja\r\n");
     const Bytes list =
         ListWithProgramEntry("/usr/bin/true --flag", DateTime(6, 5, 1996, 12, 30, 0));
-    std::ofstream(install.listFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    WriteBytes(install.listFile(), list);
     clock.now = DateTime(6, 5, 1996, 12, 30, 5);
     clock.weekday = 1;
 
@@ -197,8 +201,7 @@ TEST_F(ClockWindowTest, DamagedListFileIsKeptAndReportedOnceByTheFirstInstance) 
     list.insert(list.end(), record.begin(), record.end());
     list[2] = 2;     // two entries
     list[8] = 0x42;  // the first with a wrong id
-    std::ofstream(install.listFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    WriteBytes(install.listFile(), list);
     clock.now = DateTime(6, 5, 1996, 12, 30, 5);
     clock.weekday = 1;
     const fs::path kept = install.listFile().string() + ".defekt";
@@ -270,8 +273,7 @@ TEST_F(ClockWindowTest, TickAfterAClockJumpSkipsWhatKeineEntriesMissed) {
     EntryList list;
     list.Append(e);
     const Bytes bytes = EncodeEntryList(list);
-    std::ofstream(install.listFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    WriteBytes(install.listFile(), bytes);
     clock.now = DateTime(6, 5, 1996, 8, 0, 0);
     clock.weekday = 1;
     ClockWindow window(install.Setup(), Services());
@@ -467,8 +469,7 @@ TEST_F(ClockWindowTest, FilesDroppedOnTheIconReachTheExecutionListInOrder) {
 
 TEST_F(ClockWindowTest, TheRealTimerRunsTheDispatcher) {
     const Bytes list = ListWithProgramEntry("/usr/bin/true", DateTime(6, 5, 1996, 12, 30, 0));
-    std::ofstream(install.listFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(list.data()), static_cast<long>(list.size()));
+    WriteBytes(install.listFile(), list);
     clock.now = DateTime(6, 5, 1996, 12, 30, 0);
     clock.weekday = 1;
     ClockWindow window(install.Setup(), Services());
