@@ -42,7 +42,7 @@ trap cleanup EXIT
 # Xvfb picks a free display itself and writes its number once it takes connections.
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [ -s "$dir/display" ] && break
     sleep 0.1
 done
@@ -54,7 +54,7 @@ export DISPLAY=":$(head -n1 "$dir/display")"
 
 "${wm_command[@]}" >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 #if KLW_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -30,10 +32,18 @@ QMargins& LastFrame() {
 
 // The frame the window manager put around the shown window; none while it has none (not shown
 // yet, not framed yet, or no window manager). Asked of the platform window: the widget's own
-// copy of its frame learns of the window manager's reparenting late.
+// copy of its frame learns of the window manager's reparenting late. While the reparenting is
+// under way the platform can report margins measured against a frame that is not laid out yet
+// (negative, minus the window's size): those are no frame either.
 QMargins FrameOf(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
-    return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
+    if (handle == nullptr || !window.isVisible()) {
+        return QMargins();
+    }
+    const QMargins frame = handle->frameMargins();
+    const bool laidOut =
+        frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    return laidOut ? frame : QMargins();
 }
 
 bool FrameKnown(const QWidget& window) {
@@ -46,14 +56,23 @@ QRect ScreenArea(const QWidget& window) {
     return screen != nullptr ? screen->geometry() : QRect();
 }
 
-void MoveToCentre(QWidget& window, QMargins frame) {
+// Where the window's frame stands when the window is centred; none without a screen.
+std::optional<QPoint> CentrePlace(const QWidget& window, QMargins frame) {
     const QRect area = ScreenArea(window);
     if (area.isEmpty()) {
-        return;
+        return std::nullopt;
     }
     const QSize outer = window.size().grownBy(frame);
-    const QPoint place(area.x() + (area.width() - outer.width()) / 2,
-                       area.y() + (area.height() - outer.height()) / 2);
+    return QPoint(area.x() + (area.width() - outer.width()) / 2,
+                  area.y() + (area.height() - outer.height()) / 2);
+}
+
+void MoveToCentre(QWidget& window, QMargins frame) {
+    const std::optional<QPoint> centre = CentrePlace(window, frame);
+    if (!centre) {
+        return;
+    }
+    const QPoint place = *centre;
     if (FrameKnown(window)) {
         window.windowHandle()->setFramePosition(place);
     } else if (window.testAttribute(Qt::WA_WState_Created)) {
@@ -66,7 +85,11 @@ void MoveToCentre(QWidget& window, QMargins frame) {
 }
 
 // Centres a window once more when the window manager has framed it, which Qt reports by no
-// event of its own: from its showing on, it looks every few milliseconds for a while.
+// event of its own: from its showing on, it looks every few milliseconds for a while, until the
+// window system has the frame in the middle. A move asked for while the window manager is still
+// framing the window can land beside the place asked for (Qt's idea of the frame is not settled
+// yet), so each move is checked against where the window system put it, and the next one is
+// asked for that much further over.
 class RecentreWhenFramed : public QObject {
   public:
     explicit RecentreWhenFramed(QWidget& window) : QObject(&window), window_(&window) {
@@ -90,20 +113,39 @@ class RecentreWhenFramed : public QObject {
 
   private:
     static constexpr int kPollMs = 10;
-    static constexpr int kLooks = 300;  // three seconds, then the window keeps its place
+    static constexpr int kLooks = 300;      // three seconds, then the window keeps its place
+    static constexpr int kSettleLooks = 5;  // how long a move may take to show
 
     void Look() {
-        if (!window_) {
+        if (!window_ || ++looks_ >= kLooks) {
+            Done();
             return;
         }
-        if (FrameKnown(*window_)) {
-            const QMargins frame = FrameOf(*window_);
-            LastFrame() = frame;
-            MoveToCentre(*window_, frame);
-            Done();
-        } else if (++looks_ >= kLooks) {
-            Done();
+        if (!FrameKnown(*window_)) {
+            return;
         }
+        const QMargins frame = FrameOf(*window_);
+        LastFrame() = frame;
+        const std::optional<QPoint> centre = CentrePlace(*window_, frame);
+        if (!centre) {
+            Done();
+            return;
+        }
+        const QPoint standing = ScreenOrigin(*window_) - QPoint(frame.left(), frame.top());
+        if (standing == *centre) {
+            Done();
+            return;
+        }
+        if (asked_ && standing == before_ && looks_ - askedAt_ < kSettleLooks) {
+            return;  // the last move has not shown yet
+        }
+        if (asked_) {
+            shift_ += *centre - standing;
+        }
+        before_ = standing;
+        asked_ = true;
+        askedAt_ = looks_;
+        window_->windowHandle()->setFramePosition(*centre + shift_);
     }
 
     void Done() {
@@ -117,6 +159,10 @@ class RecentreWhenFramed : public QObject {
     QPointer<QWidget> window_;
     QTimer poll_;
     int looks_ = 0;
+    bool asked_ = false;  // a move has been asked for since the frame became known
+    int askedAt_ = 0;
+    QPoint before_;  // where the frame stood when the last move was asked for
+    QPoint shift_;   // how far beside the place asked for the window system puts the frame
 };
 
 class RestoreWhenMinimised : public QObject {

@@ -130,6 +130,26 @@ class XView {
         XFlush(display_);
     }
 
+    // Returns once the window manager manages new windows. A manager that has only just
+    // announced itself can still pass over a window mapped while it sets itself up, so a probe
+    // window is mapped again until the manager takes it.
+    bool WaitUntilManaging() const {
+        XSetWindowAttributes attributes{};
+        const Window probe =
+            XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, 0, &attributes);
+        bool managed = false;
+        for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+            XUnmapWindow(display_, probe);
+            XMapWindow(display_, probe);
+            XFlush(display_);
+            managed = QTest::qWaitFor([&] { return WmState(probe) == NormalState; }, 1000);
+        }
+        XDestroyWindow(display_, probe);
+        XFlush(display_);
+        return managed;
+    }
+
     // Returns once the window manager has handled every request sent before: a window of the
     // test's own is moved, and the manager handles its requests in order.
     void WaitForWindowManager() {
@@ -157,14 +177,23 @@ Window IdOf(const QWidget& widget) {
     return static_cast<Window>(widget.winId());
 }
 
-// Waits until the window manager has framed and shown the window.
-bool Managed(const XView& x, const QWidget& widget) {
-    return QTest::qWaitFor(
+// Waits until the window manager has framed and shown the window; says what it saw last when
+// that does not happen.
+::testing::AssertionResult Managed(const XView& x, const QWidget& widget) {
+    const bool managed = QTest::qWaitFor(
         [&] {
             return x.WmState(IdOf(widget)) == NormalState && x.Viewable(IdOf(widget)) &&
                    !x.Frame(IdOf(widget)).isEmpty();
         },
         kWaitMs);
+    if (managed) {
+        return ::testing::AssertionSuccess();
+    }
+    const QRect frame = x.Frame(IdOf(widget));
+    return ::testing::AssertionFailure()
+           << "WM_STATE " << x.WmState(IdOf(widget)) << ", viewable " << x.Viewable(IdOf(widget))
+           << ", frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+           << frame.height() << ", Qt visible " << widget.isVisible();
 }
 
 // The icon as the program shows it, with its files in a directory of their own.
@@ -172,6 +201,8 @@ class DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(x.display(), nullptr) << "no X display";
+        static const bool managing = x.WaitUntilManaging();
+        ASSERT_TRUE(managing) << "the window manager takes no windows";
         // A settings file: no about box of a first start.
         install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
     }
