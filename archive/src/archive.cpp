@@ -63,10 +63,10 @@ std::uint8_t ValidateEntry(const ArcEntry& entry) {
     if (entry.OrigSize < 0 || entry.PackedSize < 0) {
         return kArcInvalid;
     }
+    // The year needs no test: the seven bits of a stamp hold 1980 to 2107, all of them real.
     const UnpackedStamp s = UnpackStamp(entry.Stamp);
-    const int yy = s.Year % 100;
-    bool valid = s.Hour <= 23 && s.Minute <= 59 && s.Second <= 59 && s.Day >= 1 && s.Day <= 31 &&
-                 s.Month >= 1 && s.Month <= 12 && yy >= 80 && yy <= 99;
+    const bool valid = s.Hour <= 23 && s.Minute <= 59 && s.Second <= 59 && s.Day >= 1 &&
+                       s.Day <= 31 && s.Month >= 1 && s.Month <= 12;
     return valid ? kArcOk : kArcInvalid;
 }
 #endif

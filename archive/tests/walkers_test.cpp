@@ -73,15 +73,6 @@ void ExpectEntries(const Listing& got, const std::vector<Expected>& want, std::u
     EXPECT_EQ(got.Status, status);
 }
 
-// In the lister a member dated 2000-2079 ends the walk with 239; the finder delivers it.
-std::vector<Expected> UpToLister2000(std::vector<Expected> all, std::size_t firstOf2000) {
-    if (ARC_LISTER) {
-        all.resize(firstOf2000);
-    }
-    return all;
-}
-constexpr std::uint8_t kEndStatus = ARC_LISTER ? kArcInvalid : kArcEnd;
-
 // The members of the fixtures (see fixtures/README.md).
 const std::uint32_t kReadmeStamp = Stamp(1995, 3, 5, 8, 9, 10);
 const std::uint32_t kNotesStamp = Stamp(1999, 12, 31, 23, 59, 58);
@@ -91,13 +82,12 @@ const std::uint32_t kHelloStamp = Stamp(2021, 6, 15, 10, 20, 30);
 TEST(RealArchives, ZipListsEveryMemberWithExtraFields) {
     test::TimeZone utc("UTC");
     ExpectEntries(ListFile(test::Fixture("plain.zip")),
-                  UpToLister2000({{"readme.txt", 1440, 143, 0x25DD6A47, kReadmeStamp},
-                                  {"", 0, 0, 0, Stamp(1996, 7, 8, 9, 10, 0)},
-                                  {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
-                                  {"empty.dat", 0, 0, 0, kEmptyStamp},
-                                  {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
-                                 4),
-                  ARC_LISTER ? kArcInvalid : kArcEnd, "plain.zip");
+                  {{"readme.txt", 1440, 143, 0x25DD6A47, kReadmeStamp},
+                   {"", 0, 0, 0, Stamp(1996, 7, 8, 9, 10, 0)},
+                   {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
+                   {"empty.dat", 0, 0, 0, kEmptyStamp},
+                   {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
+                  kArcEnd, "plain.zip");
 }
 
 TEST(RealArchives, ZipWithDataDescriptorHasItsRealSizes) {
@@ -109,32 +99,28 @@ TEST(RealArchives, ArjFromUnixShowsLocalTimes) {
     {
         test::TimeZone utc("UTC");
         ExpectEntries(ListFile(test::Fixture("plain.arj")),
-                      UpToLister2000({{"readme.txt", 1440, 133, 0x25DD6A47, kReadmeStamp},
-                                      {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
-                                      {"empty.dat", 0, 0, 0, kEmptyStamp},
-                                      {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
-                                     3),
-                      kEndStatus, "plain.arj in UTC");
+                      {{"readme.txt", 1440, 133, 0x25DD6A47, kReadmeStamp},
+                       {"notes.txt", 24, 24, 0x7F538F39, kNotesStamp},
+                       {"empty.dat", 0, 0, 0, kEmptyStamp},
+                       {"hello.txt", 6, 6, 0x363A3020, kHelloStamp}},
+                      kArcEnd, "plain.arj in UTC");
     }
     // The same moments in Central European time; notes.txt then falls into 2000.
     test::TimeZone cet(test::kCentralEurope);
-    ExpectEntries(
-        ListFile(test::Fixture("plain.arj")),
-        UpToLister2000({{"readme.txt", 1440, 133, 0x25DD6A47, Stamp(1995, 3, 5, 9, 9, 10)},
-                        {"notes.txt", 24, 24, 0x7F538F39, Stamp(2000, 1, 1, 0, 59, 58)},
-                        {"empty.dat", 0, 0, 0, Stamp(1993, 3, 5, 13, 0, 0)},
-                        {"hello.txt", 6, 6, 0x363A3020, Stamp(2021, 6, 15, 12, 20, 30)}},
-                       1),
-        kEndStatus, "plain.arj in CET");
+    ExpectEntries(ListFile(test::Fixture("plain.arj")),
+                  {{"readme.txt", 1440, 133, 0x25DD6A47, Stamp(1995, 3, 5, 9, 9, 10)},
+                   {"notes.txt", 24, 24, 0x7F538F39, Stamp(2000, 1, 1, 0, 59, 58)},
+                   {"empty.dat", 0, 0, 0, Stamp(1993, 3, 5, 13, 0, 0)},
+                   {"hello.txt", 6, 6, 0x363A3020, Stamp(2021, 6, 15, 12, 20, 30)}},
+                  kArcEnd, "plain.arj in CET");
 }
 
 TEST(RealArchives, ArcListsInArchiveOrder) {
     ExpectEntries(ListFile(test::Fixture("plain.arc")),
-                  UpToLister2000({{"empty.dat", 0, 0, 0, kEmptyStamp},
-                                  {"hello.txt", 6, 6, 0x5A34, kHelloStamp},
-                                  {"readme.txt", 1440, 403, 0x3827, kReadmeStamp}},
-                                 1),
-                  kEndStatus, "plain.arc");
+                  {{"empty.dat", 0, 0, 0, kEmptyStamp},
+                   {"hello.txt", 6, 6, 0x5A34, kHelloStamp},
+                   {"readme.txt", 1440, 403, 0x3827, kReadmeStamp}},
+                  kArcEnd, "plain.arc");
 }
 
 TEST(RealArchives, LzhLevelsZeroToTwo) {
@@ -149,7 +135,7 @@ TEST(RealArchives, LzhLevelsZeroToTwo) {
             {"empty.dat", 0, 0, 0, kEmptyStamp},
             {"hello.txt", 6, 6, 0x5A34, kHelloStamp},
         };
-        ExpectEntries(ListFile(test::Fixture(name)), UpToLister2000(members, 3), kEndStatus, name);
+        ExpectEntries(ListFile(test::Fixture(name)), members, kArcEnd, name);
     }
     // Level 2 holds Unix times: local time decides.
     test::TimeZone cet(test::kCentralEurope);
@@ -275,10 +261,9 @@ TEST(BuiltArchives, LzhLevelThree) {
     test::TimeZone cet(test::kCentralEurope);
     auto img =
         test::LzhLevel3Archive({{"file.txt", "hello", 5, 0, 0x4242, 0}}, 0x60C87EEE, "sub\xFF");
-    ExpectEntries(
-        ListBytes(img, "a.lzh"),
-        UpToLister2000({{"sub/file.txt", 5, 5, 0x4242, Stamp(2021, 6, 15, 12, 20, 30)}}, 0),
-        kEndStatus, "level 3");
+    ExpectEntries(ListBytes(img, "a.lzh"),
+                  {{"sub/file.txt", 5, 5, 0x4242, Stamp(2021, 6, 15, 12, 20, 30)}}, kArcEnd,
+                  "level 3");
 }
 
 TEST(BuiltArchives, ArjWithExtendedHeaders) {
@@ -328,16 +313,30 @@ TEST(BuiltArchives, ZipNamesAndSizes) {
     img.U32(0x02014B50).Zeros(42);
     Listing l = ListBytes(img.bytes(), "x.zip");
     ExpectEntries(l,
-                  UpToLister2000({{"lang.txt", 1, 1, 7, kS1},
-                                  {"z.bin", 0x123456789LL, 3, 8, kS2},
-                                  {"\xC3\xA4\xC3\xB6\xC3\xBC-gr\xC3\xB6\xC3\x9F"
-                                   "e.tx",
-                                   0xC0000000LL, 0, 9, kS1}},
-                                 3),
+                  {{"lang.txt", 1, 1, 7, kS1},
+                   {"z.bin", 0x123456789LL, 3, 8, kS2},
+                   {"\xC3\xA4\xC3\xB6\xC3\xBC-gr\xC3\xB6\xC3\x9F"
+                    "e.tx",
+                    0xC0000000LL, 0, 9, kS1}},
                   kArcEnd, "zip names and sizes");
     ASSERT_EQ(l.Entries.size(), 3u);
     EXPECT_FALSE(l.Entries[0].NameIsUtf8);
     EXPECT_TRUE(l.Entries[2].NameIsUtf8);
+}
+
+// The lister ends the walk at a member with an impossible stamp; the finder delivers it.
+TEST(BuiltArchives, ImpossibleStampEndsTheListersWalk) {
+    const std::uint32_t month13 = Stamp(1995, 13, 1, 0, 0, 0);
+    const std::vector<Member> members = {{"a.txt", "A", 1, kS1, 1, 0},
+                                         {"b.txt", "B", 1, month13, 2, 0},
+                                         {"c.txt", "C", 1, kS2, 3, 0}};
+    std::vector<Expected> all = {
+        {"a.txt", 1, 1, 1, kS1}, {"b.txt", 1, 1, 2, month13}, {"c.txt", 1, 1, 3, kS2}};
+    if (ARC_LISTER) {
+        all.resize(1);
+    }
+    ExpectEntries(ListBytes(test::ZipArchive(members, 0), "x.zip"), all,
+                  ARC_LISTER ? kArcInvalid : kArcEnd, "month 13");
 }
 
 TEST(BuiltArchives, EmptyZipHasNoMember) {
@@ -406,11 +405,14 @@ TEST(ValidateEntry, RejectsNegativeSizesAndImpossibleStamps) {
         {1, 1, Stamp(1995, 1, 1, 0, 0, 0) & 0xFFE0FFFFu, 239},         // day 0
         {1, 1, Stamp(1995, 13, 1, 0, 0, 0), 239},
         {1, 1, Stamp(1995, 0, 1, 0, 0, 0), 239},
-        {1, 1, Stamp(2000, 1, 1, 0, 0, 0), 239},
-        {1, 1, Stamp(2079, 12, 31, 0, 0, 0), 239},
+        // Every year a DOS stamp can hold is a real year.
         {1, 1, Stamp(1980, 1, 1, 0, 0, 0), 0},
+        {1, 1, Stamp(1999, 12, 31, 23, 59, 58), 0},
+        {1, 1, Stamp(2000, 1, 1, 0, 0, 0), 0},
+        {1, 1, Stamp(2024, 2, 29, 12, 0, 0), 0},
+        {1, 1, Stamp(2079, 12, 31, 0, 0, 0), 0},
         {1, 1, Stamp(2080, 1, 1, 0, 0, 0), 0},
-        {1, 1, Stamp(2099, 12, 31, 23, 59, 58), 0},
+        {1, 1, Stamp(2107, 12, 31, 23, 59, 58), 0},
     };
     for (const auto& c : cases) {
         ArcEntry e;

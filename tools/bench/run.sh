@@ -61,7 +61,7 @@ row() {
 
 echo "generating data in $work ..."
 
-# Members are dated 1995: the lister takes DOS stamps of the years 1980 to 1999 only.
+# Members are dated 1995-03-05 14:30.
 # A ZIP with 100,000 members of a few bytes each.
 mkdir big && (cd big && seq -f 'm%06g.txt' 1 100000 | xargs -n 5000 sh -c 'for f; do printf x > "$f"; done' sh)
 (cd big && find . -type f -exec touch -d '1995-03-05 14:30' {} + && zip -q -D -r ../big.zip .)

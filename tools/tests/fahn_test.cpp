@@ -145,7 +145,7 @@ TEST(Fahn, EmptyMaskReportsNothing) {
     EXPECT_EQ(Fahn(tree, {"top/"}).out, "");
 }
 
-TEST(Fahn, DeliversMembersTheListerRejects) {
+TEST(Fahn, FindsMembersOfEveryYear) {
     TempTree tree;
     tree.Fixture("late.zip", "l/late.zip");
     EXPECT_EQ(Fahn(tree, {"l/*.txt"}).out,

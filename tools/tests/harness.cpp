@@ -211,31 +211,42 @@ std::string SelfExtractor(const std::string& zip_bytes) {
     return program + zip_bytes;
 }
 
-std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size,
-                      std::uint16_t flags) {
+std::string StoredMembersZip(const std::vector<StoredMember>& members) {
     std::string zip;
     const auto u16 = [&zip](std::uint32_t v) {
         zip += static_cast<char>(v & 0xFF);
         zip += static_cast<char>((v >> 8) & 0xFF);
     };
-    for (const std::string& name : names) {
+    const auto u32 = [&u16](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    for (const StoredMember& m : members) {
         zip += "PK\x03\x04";
         u16(10);  // version needed
-        u16(flags);
-        u16(0);       // stored
-        u16(0x73C0);  // 14:30
-        u16(0x1E65);  // 5 March 1995
-        u16(0);       // CRC
-        u16(0);
-        u16(0);  // compressed size: no data follows
-        u16(0);
-        u16(size & 0xFFFF);  // original size
-        u16(size >> 16);
-        u16(static_cast<std::uint32_t>(name.size()));
+        u16(m.flags);
+        u16(0);  // stored
+        u16(m.dos_time);
+        u16(m.dos_date);
+        u32(0);  // CRC
+        u32(m.packed);
+        u32(m.size);
+        u16(static_cast<std::uint32_t>(m.name.size()));
         u16(0);  // extra field length
-        zip += name;
+        zip += m.name;
     }
     return zip;
+}
+
+std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size,
+                      std::uint16_t flags) {
+    std::vector<StoredMember> members;
+    for (const std::string& name : names) {
+        StoredMember m{name, size};
+        m.flags = flags;
+        members.push_back(m);
+    }
+    return StoredMembersZip(members);
 }
 
 }  // namespace tools_test

@@ -71,8 +71,21 @@ std::string FixturePath(std::string_view name);
 // its markers, "PKLITE" at offset 30 and the ZIP local header at 15563, followed by the zip.
 std::string SelfExtractor(const std::string& zip_bytes);
 
-// A ZIP of stored members without data, from the published local-header layout, dated
-// 1995-03-05 14:30; each declares `size` bytes as its original size.
+// A member of StoredMembersZip: the sizes its local header declares (no data follows it, so only
+// the last member may declare a compressed size), its flags (bit 11: the name is UTF-8) and its
+// DOS date and time (1995-03-05 14:30).
+struct StoredMember {
+    std::string name;
+    std::uint32_t size = 0;
+    std::uint32_t packed = 0;
+    std::uint16_t dos_date = 0x1E65;
+    std::uint16_t dos_time = 0x73C0;
+    std::uint16_t flags = 0;
+};
+
+// A ZIP of stored members without data, from the published local-header layout.
+std::string StoredMembersZip(const std::vector<StoredMember>& members);
+// The same for members named `names`, each declaring `size` bytes as its original size;
 // `flags` are the general-purpose flags of every member (bit 11: the names are UTF-8).
 std::string StoredZip(const std::vector<std::string>& names, std::uint32_t size = 0,
                       std::uint16_t flags = 0);

@@ -164,12 +164,32 @@ TEST(Kaz, ListsMembersSkipsDirectoriesAndCountsZeroSizesAsZero) {
     EXPECT_EQ(Kaz(tree, {}, Locale::Utf8).out, Lines(expected, Locale::Utf8));
 }
 
-TEST(Kaz, ArchiveWithFailingLaterMemberKeepsEarlierLines) {
+TEST(Kaz, ListsMembersOfEveryYearAStampHolds) {
     TempTree tree;
     tree.Fixture("late.zip", "late.zip");  // the second member is dated 2004
     EXPECT_EQ(Kaz(tree, {"*.zip"}).out,
-              Lines({"", "PKZip: late.zip", kRule, kOld, kTotalsRule,
-                     "Gesamt:             20         8    38.1    ... in insgesamt 1 Dateien"},
+              Lines({"", "PKZip: late.zip", kRule, kOld,
+                     "new.txt             20         8    40.0      01.06.04  12:00     001EDFAD",
+                     "after.txt           21        11    52.4      02.01.96  23:59     C4D21686",
+                     kTotalsRule,
+                     "Gesamt:             61        27    43.5    ... in insgesamt 3 Dateien"},
+                    Locale::C));
+}
+
+TEST(Kaz, ArchiveWithFailingLaterMemberKeepsEarlierLines) {
+    TempTree tree;
+    // The second member's month is 13 (date 0x1FA5), the third's hour 25 (time 0xCBC0).
+    tree.File("bad.zip", StoredMembersZip({{"first.txt", 5},
+                                           {"month.txt", 6, 0, 0x1FA5},
+                                           {"hour.txt", 7, 0, 0x1E65, 0xCBC0}}));
+    tree.File("hour.zip", StoredMembersZip({{"first.txt", 5}, {"hour.txt", 7, 0, 0x1E65, 0xCBC0}}));
+    EXPECT_EQ(Kaz(tree, {"*.zip"}).out,
+              Lines({"", "PKZip: bad.zip", kRule,
+                     "first.txt            5         0     0.0      05.03.95  14:30     00000000",
+                     "", "PKZip: hour.zip", kRule,
+                     "first.txt            5         0     0.0      05.03.95  14:30     00000000",
+                     kTotalsRule,
+                     "Gesamt:             10         0     0.0    ... in insgesamt 2 Dateien"},
                     Locale::C));
 }
 

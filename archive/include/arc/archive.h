@@ -69,8 +69,9 @@ std::uint8_t NextEntry(ArcEntry& entry);
 std::uint8_t CloseArchive();
 
 #if ARC_LISTER
-// 239 for a member with a negative size or an impossible stamp (years outside 1980-1999 and
-// 2080-2099 included), else 0. NextEntry applies it to every member it reads.
+// 239 for a member with a negative size or an impossible time or date (hour, minute, second,
+// day or month out of range), else 0. Every year a stamp holds (1980-2107) passes. NextEntry
+// applies it to every member it reads.
 std::uint8_t ValidateEntry(const ArcEntry& entry);
 #endif
 
