@@ -80,19 +80,26 @@ std::uint8_t SetError(std::uint8_t status) {
 
 // One member step: the walker of the kind, then (lister) the validity test. A header that does
 // not stand after the previous one would make the walk go round; it ends the walk instead.
+// Once a step (or the open) has failed, the walk is over: later steps read nothing and report
+// the end, so that a caller that goes on calling gets a status, never a walk from a position
+// that no header step left.
 std::uint8_t WalkOneMember(ArcEntry& entry) {
     auto& open = State().Open;
-    std::int64_t here = open.File.Position();
-    if (here <= open.LastHeader) {
+    if (open.Ended) {
         return kArcEnd;
     }
-    open.LastHeader = here;
-    std::uint8_t status = detail::WalkerFor(open.Kind).NextStep(open, entry);
+    std::uint8_t status = kArcEnd;
+    const std::int64_t here = open.File.Position();
+    if (here > open.LastHeader) {
+        open.LastHeader = here;
+        status = detail::WalkerFor(open.Kind).NextStep(open, entry);
+    }
 #if ARC_LISTER
     if (status == kArcOk) {
         status = ValidateEntry(entry);
     }
 #endif
+    open.Ended = status != kArcOk;
     return status;
 }
 
@@ -124,6 +131,7 @@ std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& 
         entry.Kind = kind;
         status = WalkOneMember(entry);
     }
+    open.Ended = status != kArcOk;
     return SetError(status);
 }
 

@@ -206,6 +206,9 @@ ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
 }
 
 void ListSfxTable(const std::function<void(std::string_view line)>& writeLine) {
+    if (!writeLine) {
+        return;
+    }
     const std::string overhang =
         "\x9A"
         "berhang";  // "Überhang" in code page 437

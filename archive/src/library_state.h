@@ -27,6 +27,7 @@ struct OpenArchiveState {
     ArcKind Kind = kKindNone;
     bool IsSfx = false;            // recognised by a self-extractor row
     std::int64_t LastHeader = -1;  // where the previous member header stood
+    bool Ended = false;            // a step failed: the walk is over, nothing more is read
     // ZIP: the central directory, read only when a member needs it.
     bool ZipCentralRead = false;
     std::vector<ZipCentralEntry> ZipCentral;  // sorted by LocalHeader

@@ -450,6 +450,71 @@ TEST(Protocol, StatusValuesOfOpenNextAndClose) {
     EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.arj").Entries.size(), 0u);
 }
 
+// Whatever state the library is in, every call returns a status: after an open that found no
+// archive, NextEntry reports the end instead of walking; after the end it stays there.
+TEST(Protocol, EveryCallReturnsAStatusAfterAFailedOpen) {
+    test::SaveSettings keep;
+    ArcEntry e;
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* path;
+        std::uint8_t openStatus;
+    };
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    const Case cases[] = {
+        {text, "readme.txt", kArcNotAllowed},  // no kind at all
+        {text, "fake.zoo", kArcEnd},           // the archive header step failed
+        {text, "fake.lzh", kArcEnd},           // no first member
+        {test::ZooArchive({}), "empty.zoo", kArcEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(c.bytes), c.path, e), c.openStatus);
+        EXPECT_EQ(NextEntry(e), kArcEnd);
+        EXPECT_EQ(ArcError(), kArcEnd);
+        EXPECT_EQ(NextEntry(e), kArcEnd);
+        EXPECT_EQ(CloseArchive(), kArcOk);
+        EXPECT_EQ(NextEntry(e), kArcNotOpen);
+    }
+    // A ZOO whose archive header failed is not walked from wherever that left the file.
+    Image zoo;
+    zoo.Zeros(34).Append(test::ZooArchive({{"A.TXT", "a", 1, kS1, 1, 0}}));
+    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(zoo.bytes()), "bad.zoo", e), kArcEnd);
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    CloseArchive();
+    // A file that is not open at all.
+    EXPECT_EQ(OpenArchiveFile(ArchiveFile{}, "none.zip", e), kArcEnd);
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    EXPECT_EQ(CloseArchive(), kArcOk);
+    // The kind is not allowed: nothing is read, ever.
+    SetAllowedKinds(kNoKinds);
+    EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), e), kArcNotAllowed);
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    EXPECT_EQ(CloseArchive(), kArcOk);
+}
+
+TEST(Protocol, AWalkThatEndedStaysEnded) {
+    // After a member the lister rejects, the following members are not walked either.
+    const std::vector<Member> members = {{"a.txt", "A", 1, kS1, 1, 0},
+                                         {"b.txt", "B", 1, Stamp(1995, 13, 1, 0, 0, 0), 2, 0},
+                                         {"c.txt", "C", 1, kS2, 3, 0}};
+    ArcEntry e;
+    OpenArchiveFile(ArchiveFile::FromBytes(test::ZipArchive(members, 0)), "x.zip", e);
+    EXPECT_EQ(NextEntry(e), ARC_LISTER ? kArcInvalid : kArcOk);
+    EXPECT_EQ(NextEntry(e), ARC_LISTER ? kArcEnd : kArcOk);
+    EXPECT_EQ(e.Name, ARC_LISTER ? "b.txt" : "c.txt");
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    EXPECT_EQ(NextEntry(e), kArcEnd);
+    EXPECT_EQ(CloseArchive(), kArcOk);
+}
+
+TEST(Protocol, MethodsListWithoutAWriterWritesNothing) {
+    ListSfxTable({});
+    int lines = 0;
+    ListSfxTable([&lines](std::string_view) { ++lines; });
+    EXPECT_EQ(lines, 11);
+}
+
 }  // namespace
 }  // namespace arc
 

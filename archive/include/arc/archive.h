@@ -62,7 +62,9 @@ std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry);
 // The same for a file already opened (tests, fuzzing): `path` decides the kind as above.
 std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry);
 
-// Reads the next member into `entry`.
+// Reads the next member into `entry`. Once the open or a step has given a status other than
+// 0, the walk is over: NextEntry reads nothing more and gives 1 until the archive is closed
+// (5 when none is open).
 std::uint8_t NextEntry(ArcEntry& entry);
 
 // Closes the open archive; status 5 when none is open.
