@@ -153,33 +153,65 @@ bool ArchiveFile::Fill(std::int64_t pos) {
     return got > 0;
 }
 
-std::size_t ArchiveFile::Read(std::span<std::uint8_t> out) {
-    if (!IsOpen()) {
-        return 0;
+std::span<const std::uint8_t> ArchiveFile::View(std::int64_t pos) {
+    if (!IsOpen() || pos < 0 || pos >= size_) {
+        return {};
     }
+    if (memory_) {
+        return std::span<const std::uint8_t>(*memory_).subspan(static_cast<std::size_t>(pos));
+    }
+    const bool inBuffer =
+        pos >= bufferStart_ && pos < bufferStart_ + static_cast<std::int64_t>(buffer_.size());
+    if (!inBuffer && !Fill(pos)) {
+        return {};
+    }
+    return std::span<const std::uint8_t>(buffer_).subspan(
+        static_cast<std::size_t>(pos - bufferStart_));
+}
+
+std::size_t ArchiveFile::Read(std::span<std::uint8_t> out) {
     std::size_t done = 0;
-    while (done < out.size() && pos_ < size_) {
-        const std::uint8_t* src = nullptr;
-        std::size_t avail = 0;
-        if (memory_) {
-            src = memory_->data() + pos_;
-            avail = static_cast<std::size_t>(size_ - pos_);
-        } else {
-            bool inBuffer = pos_ >= bufferStart_ &&
-                            pos_ < bufferStart_ + static_cast<std::int64_t>(buffer_.size());
-            if (!inBuffer && !Fill(pos_)) {
-                break;
-            }
-            auto offset = static_cast<std::size_t>(pos_ - bufferStart_);
-            src = buffer_.data() + offset;
-            avail = buffer_.size() - offset;
+    while (done < out.size()) {
+        const std::span<const std::uint8_t> src = View(pos_);
+        if (src.empty()) {
+            break;
         }
-        std::size_t n = std::min(avail, out.size() - done);
-        std::memcpy(out.data() + done, src, n);
+        const std::size_t n = std::min(src.size(), out.size() - done);
+        std::memcpy(out.data() + done, src.data(), n);
         done += n;
         pos_ += static_cast<std::int64_t>(n);
     }
     return done;
+}
+
+std::int64_t ArchiveFile::Find(std::span<const std::uint8_t> needle, std::int64_t from,
+                               std::int64_t to) {
+    if (needle.empty()) {
+        return -1;
+    }
+    from = std::max<std::int64_t>(from, 0);
+    const auto width = static_cast<std::int64_t>(needle.size());
+    to = std::min(to, size_ - width + 1);
+    while (from < to) {
+        const std::span<const std::uint8_t> view = View(from);
+        if (view.size() < needle.size()) {
+            // The buffer ends inside a possible match: read from here on afresh.
+            if (memory_ || !Fill(from) || buffer_.size() < needle.size()) {
+                return -1;
+            }
+            continue;
+        }
+        // Starts that lie in this view, and that lie before `to`.
+        const auto starts =
+            std::min<std::int64_t>(static_cast<std::int64_t>(view.size()) - width + 1, to - from);
+        const auto end = view.begin() + static_cast<std::ptrdiff_t>(starts) + (width - 1);
+        const auto hit = std::search(view.begin(), end, needle.begin(), needle.end());
+        if (hit != end) {
+            return from + (hit - view.begin());
+        }
+        from += starts;
+    }
+    return -1;
 }
 
 int ArchiveFile::ReadByte() {

@@ -20,8 +20,9 @@ constexpr std::size_t kPrefixSize = 4;  // id and basic header size
 constexpr std::size_t kMinRead = 34;
 constexpr std::size_t kBasicSizeAt = 2;
 // Offsets into the header counted from the id, as the layout lists them.
-constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kStampAt = 12, kPackedAt = 16,
-                      kOrigAt = 20, kCrcAt = 24;
+constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kFileTypeAt = 10,
+                      kStampAt = 12, kPackedAt = 16, kOrigAt = 20, kCrcAt = 24;
+constexpr std::uint8_t kMainHeaderType = 2;
 constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ writes
 constexpr std::uint8_t kHostUnix = 2;          // date-time field then holds a Unix time
 constexpr std::size_t kCrcSize = 4, kExtSizeSize = 2;
@@ -84,37 +85,44 @@ bool SkipHeaderTail(ArchiveFile& f) {
     }
 }
 
-// A header whose CRC-32 matches; used to find the main header after leading bytes.
-bool ValidHeaderAt(ArchiveFile& f, std::int64_t pos) {
+// A main header whose CRC-32 matches; used to find the archive after leading bytes.
+bool MainHeaderAt(ArchiveFile& f, std::int64_t pos) {
     if (!f.Seek(pos)) {
         return false;
     }
     std::vector<std::uint8_t> header = ReadBasicHeader(f);
     std::array<std::uint8_t, kCrcSize> crc{};
-    if (header.empty() || !f.ReadExact(crc)) {
+    if (header.size() <= kFileTypeAt || header[kFileTypeAt] != kMainHeaderType ||
+        !f.ReadExact(crc)) {
         return false;
     }
     return Crc32(std::span(header).subspan(kPrefixSize)) == Bytes(crc).U32(0);
+}
+
+// Where the main header stands: a header where the archive starts is taken whatever its CRC;
+// after leading bytes (padding, a stub of another length) the first main header whose CRC is
+// right. -1 when there is none.
+std::int64_t FindMainHeader(ArchiveFile& f, std::int64_t start) {
+    if (f.Seek(start) && !ReadBasicHeader(f).empty()) {
+        return start;
+    }
+    constexpr std::array<std::uint8_t, 2> kId = {kId1, kId2};
+    const std::int64_t limit = start + kHeaderSearchLimit;
+    for (std::int64_t q = f.Find(kId, start + 1, limit); q >= 0; q = f.Find(kId, q + 1, limit)) {
+        if (MainHeaderAt(f, q)) {
+            return q;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
 std::uint8_t ArjOpen(OpenArchiveState& s) {
     ArchiveFile& f = s.File;
-    std::int64_t p = f.Position();
-    if (!ValidHeaderAt(f, p)) {
-        // Leading bytes (padding, a stub of another length): the first main header after them.
-        for (std::int64_t q = p + 1; q < p + kHeaderSearchLimit && q < f.Size(); ++q) {
-            f.Seek(q);
-            if (f.ReadByte() == kId1 && f.ReadByte() == kId2 && ValidHeaderAt(f, q)) {
-                p = q;
-                break;
-            }
-        }
-    }
-    f.Seek(p);
+    const std::int64_t p = FindMainHeader(f, f.Position());
     std::array<std::uint8_t, kMinRead> first{};
-    if (!f.ReadExact(first)) {
+    if (p < 0 || !f.Seek(p) || !f.ReadExact(first)) {
         return kArcEnd;
     }
     f.Seek(p);

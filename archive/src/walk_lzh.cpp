@@ -103,8 +103,8 @@ bool ReadExtendedHeaders(ArchiveFile& f, std::int64_t pos, std::uint64_t size, s
     return true;
 }
 
-// Whether the 22 fixed bytes (and, for levels 0 and 1, the checksummed rest in `full`) form a
-// member header.
+// Whether the fixed bytes form a member header: the dashes of the method id, a header level
+// of 0 to 3. What decides where an archive ends (the 0 byte, a trailer).
 bool LooksLikeHeader(Bytes h) {
     if (h.size() < kFixedSize || h.U8(kSizeAt) == 0 || h.U8(kDash1At) != '-' ||
         h.U8(kDash2At) != '-') {
@@ -132,9 +132,12 @@ void SetMethod(Bytes h, ArcEntry& e) {
     // Any other letter leaves Method as it was.
 }
 
+// Whether a header's checksum is to be checked: only for bytes searched for a first header.
+enum class Checksum { Ignore, Check };
+
 // Reads the header at the current position into `e`; returns the position of the next header,
 // or -1 when there is no (valid) header.
-std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e) {
+std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
     const std::int64_t p = f.Position();
     std::array<std::uint8_t, kLevel3Fixed> fixed{};
     const std::size_t got = f.Read(fixed);
@@ -158,7 +161,8 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e) {
             return -1;
         }
         std::vector<std::uint8_t> whole(headerLen);
-        if (!f.Seek(p) || !f.ReadExact(whole) || !ChecksumMatches(whole)) {
+        if (!f.Seek(p) || !f.ReadExact(whole) ||
+            (checksum == Checksum::Check && !ChecksumMatches(whole))) {
             return -1;
         }
         Bytes b(whole);
@@ -226,16 +230,22 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e) {
 }  // namespace
 
 std::uint8_t LzhOpen(OpenArchiveState& s) {
-    // Leading bytes (padding, a stub of another length): the first header after them.
+    // A header where the archive starts is the first member, whatever its checksum. Leading
+    // bytes (padding, a stub of another length): the first header after them whose checksum
+    // is right, so that stray bytes of the stub are not taken for one.
     const std::int64_t start = s.File.Position();
     ArcEntry probe;
-    for (std::int64_t p = start; p < start + kHeaderSearchLimit && p < s.File.Size(); ++p) {
+    if (ReadHeader(s.File, probe, Checksum::Ignore) >= 0) {
+        s.File.Seek(start);
+        return kArcOk;
+    }
+    for (std::int64_t p = start + 1; p < start + kHeaderSearchLimit && p < s.File.Size(); ++p) {
         s.File.Seek(p + kDash1At);
         if (s.File.ReadByte() != '-') {
             continue;
         }
         s.File.Seek(p);
-        if (ReadHeader(s.File, probe) >= 0) {
+        if (ReadHeader(s.File, probe, Checksum::Check) >= 0) {
             s.File.Seek(p);
             return kArcOk;
         }
@@ -245,7 +255,7 @@ std::uint8_t LzhOpen(OpenArchiveState& s) {
 }
 
 std::uint8_t LzhNext(OpenArchiveState& s, ArcEntry& e) {
-    const std::int64_t next = ReadHeader(s.File, e);
+    const std::int64_t next = ReadHeader(s.File, e, Checksum::Ignore);
     return (next >= 0 && s.File.Seek(next)) ? kArcOk : kArcEnd;
 }
 

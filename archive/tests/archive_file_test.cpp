@@ -68,6 +68,49 @@ TEST_F(ArchiveFileTest, ReadsAcrossBufferEdgesAndStopsAtTheEnd) {
     EXPECT_EQ(sum, want);
 }
 
+// Find scans through the buffer: matches that cross the edge of a 32 KiB buffer, windows that
+// end before a match, the end of the file. The oracle compares byte by byte.
+TEST_F(ArchiveFileTest, FindsBytesAcrossBufferEdges) {
+    const auto oracle = [](const std::array<std::uint8_t, 4>& needle, std::int64_t from,
+                           std::int64_t to) -> std::int64_t {
+        for (std::int64_t p = std::max<std::int64_t>(from, 0); p < to && p + 4 <= kSize; ++p) {
+            bool same = true;
+            for (std::int64_t i = 0; i < 4; ++i) {
+                same = same && PatternAt(p + i) == needle[static_cast<std::size_t>(i)];
+            }
+            if (same) {
+                return p;
+            }
+        }
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes(kSize);
+    for (std::int64_t i = 0; i < kSize; ++i) {
+        bytes[static_cast<std::size_t>(i)] = PatternAt(i);
+    }
+    for (bool inMemory : {false, true}) {
+        ArchiveFile f = inMemory ? ArchiveFile::FromBytes(bytes) : ArchiveFile{};
+        if (!inMemory) {
+            ASSERT_EQ(f.Open(path_.string()), 0);
+        }
+        for (std::int64_t at : {std::int64_t{0}, std::int64_t{32766}, std::int64_t{65534},
+                                std::int64_t{70000}, kSize - 4}) {
+            std::array<std::uint8_t, 4> needle{};
+            for (std::size_t i = 0; i < needle.size(); ++i) {
+                needle[i] = PatternAt(at + static_cast<std::int64_t>(i));
+            }
+            for (const auto& [from, to] :
+                 {std::pair{std::int64_t{0}, kSize}, std::pair{at - 9, at + 1},
+                  std::pair{at - 9, at}, std::pair{at, kSize + 100}}) {
+                ASSERT_TRUE(f.Seek(123));
+                EXPECT_EQ(f.Find(needle, from, to), oracle(needle, from, to))
+                    << (inMemory ? "memory " : "file ") << at << " in " << from << ".." << to;
+                EXPECT_EQ(f.Position(), 123);
+            }
+        }
+    }
+}
+
 TEST_F(ArchiveFileTest, OpenFailuresGiveDosErrors) {
     ArchiveFile f;
     EXPECT_EQ(f.Open(path_.string() + ".missing"), 2);

@@ -150,8 +150,10 @@ TEST(RealArchives, LzhLevelsZeroToTwo) {
 TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
     test::TimeZone utc("UTC");
     std::vector<std::uint8_t> padding(1000, 0x55);
-    padding[10] = 0x1A;  // a stray ARC marker, a stray "-" for LZH
+    padding[10] = 0x1A;  // a stray ARC marker, a stray "-" for LZH, a stray ARJ header id
     padding[12] = '-';
+    padding[20] = 0x60;
+    padding[21] = 0xEA;
     const std::string trailer = "\r\nThis archive was made for testing.\r\n\x1A";
     for (const char* name : {"plain.zip", "stream.zip", "plain.arj", "plain.arc", "level0.lzh",
                              "level1.lzh", "level2.lzh"}) {
@@ -171,6 +173,51 @@ TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
             EXPECT_EQ(got.Entries[i].Crc, expected.Entries[i].Crc);
         }
         EXPECT_EQ(got.Status, expected.Status);
+    }
+}
+
+// Header checks tell where an archive ends and find its first header after leading bytes; a
+// header that stands where the walk expects one is read whatever its checksum says.
+TEST(RealArchives, BadHeaderChecksumsHideNoMember) {
+    test::TimeZone utc("UTC");
+    struct Case {
+        const char* fixture;
+        std::size_t header;  // 0 the first header (ARJ: the main header), 1 the next one
+        std::size_t members;
+    };
+    const Case cases[] = {
+        {"level0.lzh", 0, 4}, {"level0.lzh", 1, 4}, {"level0.lzh", 3, 4}, {"level1.lzh", 0, 4},
+        {"level1.lzh", 1, 4}, {"plain.arj", 0, 4},  {"plain.arj", 1, 4},  {"plain.arj", 2, 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes = ReadFixture(c.fixture);
+        ASSERT_FALSE(bytes.empty()) << c.fixture;
+        const Listing intact = ListBytes(bytes, c.fixture);
+        ASSERT_EQ(intact.Entries.size(), c.members) << c.fixture;
+        const bool arj = c.fixture[6] == 'a';
+        // Where the header stands: LZH levels 0/1 step by header size + 2 + packed size, ARJ by
+        // 4 + basic header size + CRC + extension size (0) + packed size.
+        const auto u16 = [&bytes](std::size_t i) -> std::size_t {
+            return bytes[i] | (bytes[i + 1] << 8);
+        };
+        const auto u32 = [&u16](std::size_t i) { return u16(i) | (u16(i + 2) << 16); };
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < c.header; ++k) {
+            at += arj ? 4 + u16(at + 2) + 4 + 2 + (k == 0 ? 0 : u32(at + 16))
+                      : bytes[at] + 2 + u32(at + 7);
+        }
+        // LZH: the checksum byte at offset 1. ARJ: the CRC-32 after the basic header.
+        const std::size_t spoil = arj ? at + 4 + u16(at + 2) : at + 1;
+        ASSERT_LT(spoil, bytes.size());
+        bytes[spoil] ^= 0x5A;
+        SCOPED_TRACE(std::string(c.fixture) + " header " + std::to_string(c.header));
+        const Listing got = ListBytes(bytes, c.fixture);
+        ASSERT_EQ(got.Entries.size(), c.members);
+        for (std::size_t i = 0; i < c.members; ++i) {
+            EXPECT_EQ(got.Entries[i].Name, intact.Entries[i].Name);
+            EXPECT_EQ(got.Entries[i].Crc, intact.Entries[i].Crc);
+        }
+        EXPECT_EQ(got.Status, kArcEnd);
     }
 }
 

@@ -51,8 +51,14 @@ class ArchiveFile {
     // Next byte, or -1 at the end of the file.
     int ReadByte();
 
+    // Position of the first occurrence of `needle` that begins in [from, to), or -1. The scan
+    // goes through the read buffer; the file position is left unchanged.
+    std::int64_t Find(std::span<const std::uint8_t> needle, std::int64_t from, std::int64_t to);
+
   private:
     bool Fill(std::int64_t pos);
+    // The bytes from `pos` on that are at hand without a further read (empty at the end).
+    std::span<const std::uint8_t> View(std::int64_t pos);
 
     int fd_ = -1;
     std::shared_ptr<const std::vector<std::uint8_t>> memory_;
