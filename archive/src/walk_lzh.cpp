@@ -122,6 +122,11 @@ bool ChecksumMatches(std::span<const std::uint8_t> header) {
     return sum == h.U8(kChecksumAt);
 }
 
+// Method id -lhd-: a directory, no data.
+bool IsDirectoryMember(Bytes h) {
+    return h.U8(kDash1At + 1) == 'l' && h.U8(kDash1At + 2) == 'h' && h.U8(kMethodLetterAt) == 'd';
+}
+
 void SetMethod(Bytes h, ArcEntry& e) {
     const char letter = static_cast<char>(h.U8(kMethodLetterAt));
     if (letter >= '0' && letter <= '5') {
@@ -221,8 +226,10 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
     e.Stamp = stamp;
     e.PackedSize = packed;
     e.OrigSize = ext.HasSizes64 ? ext.Orig64 : h.S32(kOrigAt);
-    // The stored directory part stays in the name.
-    e.Name = CapName(ext.Dir + (ext.HasName ? ext.Name : name), false);
+    // The stored directory part stays in the name. A directory member has no name of its own,
+    // like a ZIP or ARJ directory member once its directory is stripped.
+    e.Name = IsDirectoryMember(h) ? std::string()
+                                  : CapName(ext.Dir + (ext.HasName ? ext.Name : name), false);
     e.NameIsUtf8 = false;
     return next;
 }

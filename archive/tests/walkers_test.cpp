@@ -147,6 +147,20 @@ TEST(RealArchives, LzhLevelsZeroToTwo) {
     EXPECT_EQ(l0.Entries[0].Stamp, kReadmeStamp);  // a DOS stamp stays as stored
 }
 
+// A directory member (method -lhd-) has an empty name, as the directory members of ZIP and ARJ
+// have once their directory is stripped: both programs skip it.
+TEST(RealArchives, LzhDirectoryMembersHaveNoName) {
+    test::TimeZone utc("UTC");
+    for (const char* name : {"dirs0.lzh", "dirs2.lzh"}) {
+        const char* notes = name[4] == '0' ? "docs\\notes.t" : "docs/notes.t";
+        ExpectEntries(ListFile(test::Fixture(name)),
+                      {{"", 0, 0, 0, Stamp(1996, 7, 8, 9, 10, 0)},
+                       {notes, 24, 24, 0x892C, kNotesStamp},
+                       {"hello.txt", 6, 6, 0x5A34, kHelloStamp}},
+                      kArcEnd, name);
+    }
+}
+
 TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
     test::TimeZone utc("UTC");
     std::vector<std::uint8_t> padding(1000, 0x55);

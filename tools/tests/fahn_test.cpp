@@ -155,6 +155,19 @@ TEST(Fahn, FindsMembersOfEveryYear) {
                     Locale::C));
 }
 
+// A directory member of an LZH archive is no find, as ZIP's and ARJ's are not.
+TEST(Fahn, SkipsLzhDirectoryMembers) {
+    TempTree tree;
+    tree.Fixture("dirs.lzh", "d/dirs.lzh");
+    tree.Fixture("demo.zip", "d/demo.zip");  // its directory member docs/ is skipped too
+    EXPECT_EQ(Fahn(tree, {"d/*.*"}).out,
+              Lines({"", "d/", "    demo.zip                       694  05.03.95  14:30", kReadme,
+                     kEmpty, kGuide, "    dirs.lzh                       167  05.03.95  14:30",
+                     "    dirs.lzh<docs/notes.t>          24  31.12.99  23:59",
+                     "    dirs.lzh<hello.txt>              6  15.06.21  10:20"},
+                    Locale::C));
+}
+
 TEST(Fahn, SelfExtractorsOnlyWithS) {
     TempTree tree;
     tree.File("s/setup.exe", SelfExtractor(ReadFile(FixturePath("demo.zip"))));

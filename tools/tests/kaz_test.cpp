@@ -193,6 +193,19 @@ TEST(Kaz, ArchiveWithFailingLaterMemberKeepsEarlierLines) {
                     Locale::C));
 }
 
+// A directory member of an LZH archive is no file: not listed, not counted.
+TEST(Kaz, SkipsLzhDirectoryMembers) {
+    TempTree tree;
+    tree.Fixture("dirs.lzh", "dirs.lzh");
+    EXPECT_EQ(Kaz(tree, {}).out,
+              Lines({"", "LHA/LZH: dirs.lzh", kRule,
+                     "docs/notes.t        24        24   100.0      31.12.99  23:59     0000892C",
+                     "hello.txt            6         6   100.0      15.06.21  10:20     00005A34",
+                     kTotalsRule,
+                     "Gesamt:             30        30    96.8    ... in insgesamt 2 Dateien"},
+                    Locale::C));
+}
+
 // A tree of every fixture kind: top level, one level down and two levels down.
 void MakeKindsTree(const TempTree& tree) {
     tree.Fixture("demo.zip", "t/demo.zip");
