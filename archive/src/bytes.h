@@ -3,6 +3,7 @@
 // Little-endian fields of a header read into a byte buffer. Offsets are checked against the
 // buffer, so a short header can never be read past its end.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,6 +46,26 @@ class Bytes {
   private:
     std::span<const std::uint8_t> data_;
 };
+
+// The CRC-32 of the ZIP and ARJ layouts (reflected polynomial 0xEDB88320).
+inline std::uint32_t Crc32(std::span<const std::uint8_t> data) {
+    static const auto kTable = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::uint8_t b : data) {
+        crc = kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFF;
+}
 
 }  // namespace detail
 ARC_END_NAMESPACE

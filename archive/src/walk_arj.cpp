@@ -27,25 +27,6 @@ constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ w
 constexpr std::uint8_t kHostUnix = 2;          // date-time field then holds a Unix time
 constexpr std::size_t kCrcSize = 4, kExtSizeSize = 2;
 
-std::uint32_t Crc32(std::span<const std::uint8_t> data) {
-    static const auto kTable = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::uint8_t b : data) {
-        crc = kTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFF;
-}
-
 // Reads the header at the current position: id, size and basic header. Empty when the id is
 // wrong, the size is 0 or too large, or the file ends.
 std::vector<std::uint8_t> ReadBasicHeader(ArchiveFile& f) {

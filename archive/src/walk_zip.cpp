@@ -1,9 +1,14 @@
-// ZIP: members are walked by their local headers. The central directory is read only when a
-// member needs it: sizes in a data descriptor (flag bit 3), or a first local header that does
-// not stand where the walk starts (bytes before the archive, a self-extractor stub).
+// ZIP: members are walked by their local headers, in the order the archive stores them. The
+// central directory at the end is read only when a member needs it: sizes in a data descriptor
+// (flag bit 3), a first local header that does not stand where the walk starts (bytes before
+// the archive, a self-extractor stub), a name whose character set the "made by" host decides.
+// Where the local headers cannot go on before the directory (bytes that are no local header,
+// a member whose data end cannot be told), the directory names the members that are left and
+// the walk takes them from it.
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "bytes.h"
 #include "walkers.h"
@@ -19,10 +24,19 @@ constexpr std::uint32_t kEndSig = 0x06054B50;
 constexpr std::uint32_t kEnd64Sig = 0x06064B50;
 constexpr std::uint32_t kEnd64LocatorSig = 0x07064B50;
 constexpr std::uint32_t kDescriptorSig = 0x08074B50;
+constexpr std::uint32_t kDigitalSignatureSig = 0x05054B50;
+constexpr std::array<std::uint8_t, 4> kLocalSigBytes = {'P', 'K', 3, 4};
+constexpr std::array<std::uint8_t, 4> kDescriptorSigBytes = {'P', 'K', 7, 8};
 constexpr std::uint32_t kSize32Max = 0xFFFFFFFF;
-constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint16_t kFlagDescriptor = 1u << 3;
 constexpr std::uint16_t kFlagUtf8 = 1u << 11;
+constexpr std::uint8_t kHostUnix = 3;
+// Extra fields: Zip64 sizes, and Info-ZIP's Unicode path (version 1, CRC-32 of the stored
+// name, the name in UTF-8).
+constexpr std::uint16_t kZip64ExtraTag = 0x0001;
+constexpr std::uint16_t kUnicodePathTag = 0x7075;
+constexpr std::uint8_t kUnicodePathVersion = 1;
+constexpr std::size_t kUnicodePathCrcAt = 1, kUnicodePathNameAt = 5;
 
 // Local file header.
 constexpr std::size_t kLocalSize = 30;
@@ -30,7 +44,8 @@ constexpr std::size_t kLocFlags = 6, kLocMethod = 8, kLocTime = 10, kLocDate = 1
                       kLocPacked = 18, kLocOrig = 22, kLocNameLen = 26, kLocExtraLen = 28;
 // Central directory header.
 constexpr std::size_t kCentralSize = 46;
-constexpr std::size_t kCenCrc = 16, kCenPacked = 20, kCenOrig = 24, kCenNameLen = 28,
+constexpr std::size_t kCenHost = 5, kCenFlags = 8, kCenMethod = 10, kCenTime = 12, kCenDate = 14,
+                      kCenCrc = 16, kCenPacked = 20, kCenOrig = 24, kCenNameLen = 28,
                       kCenExtraLen = 30, kCenCommentLen = 32, kCenLocal = 42;
 // End of central directory record, and its Zip64 forms.
 constexpr std::size_t kEndSize = 22;
@@ -40,6 +55,8 @@ constexpr std::size_t kEnd64Size = 56, kEnd64CdSize = 40, kEnd64CdOffset = 48;
 // How far from the end the end record is looked for: its comment (up to 65535 bytes) and
 // some trailing bytes after the archive.
 constexpr std::int64_t kEndSearch = 65535 + kEndSize + 64 * 1024;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::uint32_t Sig(std::span<const std::uint8_t> b) {
     return Bytes(b).U32(0);
@@ -54,54 +71,155 @@ bool ReadAt(ArchiveFile& f, std::int64_t pos, std::span<std::uint8_t> out) {
     return f.Seek(pos) && f.ReadExact(out);
 }
 
+std::uint32_t StampAt(Bytes b, std::size_t timeAt, std::size_t dateAt) {
+    return (static_cast<std::uint32_t>(b.U16(dateAt)) << 16) | b.U16(timeAt);
+}
+
+// --- extra fields ------------------------------------------------------------------------
+
+// The data of the first extra field with `tag`; none when the fields end before one.
+std::optional<std::span<const std::uint8_t>> ExtraField(std::span<const std::uint8_t> extra,
+                                                        std::uint16_t tag) {
+    Bytes x(extra);
+    for (std::size_t at = 0; at + 4 <= x.size();) {
+        const std::size_t data = at + 4;
+        const std::size_t len = x.U16(at + 2);
+        if (data + len > x.size()) {
+            break;
+        }
+        if (x.U16(at) == tag) {
+            return extra.subspan(data, len);
+        }
+        at = data + len;
+    }
+    return std::nullopt;
+}
+
 // Values of a Zip64 extra field for the 32-bit fields that hold 0xFFFFFFFF, in their order.
 struct Zip64Sizes {
     std::int64_t Orig, Packed, Local;
 };
 void ApplyZip64(std::span<const std::uint8_t> extra, bool orig, bool packed, bool local,
                 Zip64Sizes& sizes, bool localHeader) {
-    Bytes x(extra);
-    std::size_t at = 0;
-    while (at + 4 <= x.size()) {
-        std::uint16_t tag = x.U16(at);
-        std::uint16_t len = x.U16(at + 2);
-        std::size_t data = at + 4;
-        if (data + len > x.size()) {
-            return;
-        }
-        if (tag == kZip64ExtraTag) {
-            // A local header's Zip64 field holds both sizes whenever it is there.
-            if (localHeader && len >= 16) {
-                orig = packed = true;
-            }
-            std::size_t p = data;
-            auto take = [&](bool wanted, std::int64_t& into) {
-                if (wanted && p + 8 <= data + len) {
-                    std::uint64_t v = x.U64(p);
-                    into = ClampOffset(v);
-                    p += 8;
-                }
-            };
-            take(orig, sizes.Orig);
-            take(packed, sizes.Packed);
-            take(local, sizes.Local);
-            return;
-        }
-        at = data + len;
+    const auto field = ExtraField(extra, kZip64ExtraTag);
+    if (!field) {
+        return;
     }
+    // A local header's Zip64 field holds both sizes whenever it is there.
+    if (localHeader && field->size() >= 16) {
+        orig = packed = true;
+    }
+    Bytes x(*field);
+    std::size_t p = 0;
+    auto take = [&](bool wanted, std::int64_t& into) {
+        if (wanted && p + 8 <= x.size()) {
+            into = ClampOffset(x.U64(p));
+            p += 8;
+        }
+    };
+    take(orig, sizes.Orig);
+    take(packed, sizes.Packed);
+    take(local, sizes.Local);
 }
 
-// Finds the end record and reads the central directory into s.ZipCentral. Offsets in the
-// directory count from the start of the archive data, which lies `delta` bytes into the file
+// --- names -------------------------------------------------------------------------------
+
+bool HasHighBytes(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, at most
+// U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t more = 0;
+        std::uint32_t cp = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, cp = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, cp = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, cp = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + more >= s.size()) {
+            return false;  // the sequence is cut off
+        }
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (c & 0x3Fu);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            return false;
+        }
+        i += 1 + more;
+    }
+    return true;
+}
+
+// The UTF-8 name of an Info-ZIP Unicode path field, when the field belongs to the stored name
+// (its CRC-32 is the stored name's: a renaming tool that left the field behind breaks it).
+std::optional<std::string_view> UnicodePath(std::string_view stored,
+                                            std::span<const std::uint8_t> extra) {
+    const auto field = ExtraField(extra, kUnicodePathTag);
+    if (!field || field->size() < kUnicodePathNameAt) {
+        return std::nullopt;
+    }
+    Bytes f(*field);
+    const auto storedBytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+    if (f.U8(0) != kUnicodePathVersion || f.U32(kUnicodePathCrcAt) != Crc32(storedBytes)) {
+        return std::nullopt;
+    }
+    const auto name = field->subspan(kUnicodePathNameAt);
+    return std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+}
+
+// The member's name: UTF-8 when flag bit 11 says so, when a Unicode path field belongs to the
+// stored name (then its name), or when the archive was made on Unix and the bytes are valid
+// UTF-8 (what Info-ZIP writes there); otherwise code page 437 as stored. `madeOnUnix` is asked
+// only when it decides.
+template <typename MadeOnUnix>
+void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
+             std::span<const std::uint8_t> extra, MadeOnUnix madeOnUnix) {
+    std::string_view name = stored;
+    bool utf8 = (flags & kFlagUtf8) != 0;
+    if (!utf8) {
+        if (const auto unicode = UnicodePath(stored, extra)) {
+            name = *unicode;
+            utf8 = true;
+        } else {
+            utf8 = HasHighBytes(stored) && IsValidUtf8(stored) && madeOnUnix();
+        }
+    }
+    e.NameIsUtf8 = utf8;
+    e.Name = CapName(StripDirectory(name), utf8);
+}
+
+// --- the central directory ---------------------------------------------------------------
+
+// Where the directory stands: found from the end record (or its Zip64 form). Offsets in the
+// directory count from the start of the archive data, which lies `Delta` bytes into the file
 // when something (a stub) was put in front without adjusting them.
-void ReadCentralDirectory(OpenArchiveState& s) {
-    s.ZipCentralRead = true;
-    ArchiveFile& f = s.File;
+struct DirectoryPlace {
+    std::int64_t Start = 0, End = 0, Delta = 0;
+};
+
+std::optional<DirectoryPlace> FindDirectory(ArchiveFile& f) {
     const std::int64_t size = f.Size();
     const std::int64_t from = std::max<std::int64_t>(0, size - kEndSearch);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - from));
     if (!ReadAt(f, from, tail)) {
-        return;
+        return std::nullopt;
     }
     std::int64_t endPos = -1;
     for (std::size_t i = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; i-- > 0;) {
@@ -111,20 +229,20 @@ void ReadCentralDirectory(OpenArchiveState& s) {
         }
     }
     if (endPos < 0) {
-        return;
+        return std::nullopt;
     }
     Bytes end(std::span<const std::uint8_t>(tail).subspan(static_cast<std::size_t>(endPos - from)));
     std::int64_t cdSize = end.U32(kEndCdSize);
     std::int64_t cdOffset = end.U32(kEndCdOffset);
-    std::int64_t recordAfterCd = endPos;  // where the directory ends in the file
+    std::int64_t recordAfterCd = endPos;
 
     std::array<std::uint8_t, kLocatorSize> loc{};
     if (endPos >= static_cast<std::int64_t>(kLocatorSize) &&
         ReadAt(f, endPos - static_cast<std::int64_t>(kLocatorSize), loc) &&
         Sig(loc) == kEnd64LocatorSig) {
         std::array<std::uint8_t, kEnd64Size> e64{};
-        std::int64_t stored = ClampOffset(Bytes(loc).U64(kLocatorEnd64));
-        std::int64_t expected = endPos - static_cast<std::int64_t>(kLocatorSize + kEnd64Size);
+        const std::int64_t stored = ClampOffset(Bytes(loc).U64(kLocatorEnd64));
+        const std::int64_t expected = endPos - static_cast<std::int64_t>(kLocatorSize + kEnd64Size);
         for (std::int64_t at : {stored, expected}) {
             if (at >= 0 && ReadAt(f, at, e64) && Sig(e64) == kEnd64Sig) {
                 Bytes r(e64);
@@ -137,63 +255,240 @@ void ReadCentralDirectory(OpenArchiveState& s) {
     }
     const std::int64_t cdStart = recordAfterCd - cdSize;
     if (cdStart < 0) {
-        return;
+        return std::nullopt;
     }
-    const std::int64_t delta = cdStart - cdOffset;
-
-    if (!f.Seek(cdStart)) {
-        return;
-    }
-    std::array<std::uint8_t, kCentralSize> h{};
-    std::vector<std::uint8_t> var;
-    while (f.Position() + static_cast<std::int64_t>(kCentralSize) <= recordAfterCd &&
-           f.ReadExact(h) && Sig(h) == kCentralSig) {
-        Bytes c(h);
-        std::size_t nameLen = c.U16(kCenNameLen);
-        std::size_t extraLen = c.U16(kCenExtraLen);
-        std::size_t commentLen = c.U16(kCenCommentLen);
-        ZipCentralEntry e;
-        e.Crc = c.U32(kCenCrc);
-        e.PackedSize = c.U32(kCenPacked);
-        e.OrigSize = c.U32(kCenOrig);
-        std::int64_t local = c.U32(kCenLocal);
-        bool needs64 =
-            e.PackedSize == kSize32Max || e.OrigSize == kSize32Max || local == kSize32Max;
-        if (needs64) {
-            var.resize(nameLen + extraLen);
-            if (!f.ReadExact(var)) {
-                break;
-            }
-            Zip64Sizes z{e.OrigSize, e.PackedSize, local};
-            ApplyZip64(std::span(var).subspan(nameLen), e.OrigSize == kSize32Max,
-                       e.PackedSize == kSize32Max, local == kSize32Max, z, false);
-            e.OrigSize = z.Orig;
-            e.PackedSize = z.Packed;
-            local = z.Local;
-            f.Skip(static_cast<std::int64_t>(commentLen));
-        } else {
-            f.Skip(static_cast<std::int64_t>(nameLen + extraLen + commentLen));
-        }
-        e.LocalHeader = local + delta;
-        s.ZipCentral.push_back(e);
-    }
-    std::sort(s.ZipCentral.begin(), s.ZipCentral.end(),
-              [](const auto& a, const auto& b) { return a.LocalHeader < b.LocalHeader; });
+    return DirectoryPlace{cdStart, recordAfterCd, cdStart - cdOffset};
 }
 
-const ZipCentralEntry* CentralEntryAt(OpenArchiveState& s, std::int64_t localHeader) {
-    if (!s.ZipCentralRead) {
+// One directory header at `at`; false when none stands there.
+bool ReadCentralHeader(ArchiveFile& f, std::int64_t at, std::int64_t delta, ZipCentralEntry& e,
+                       std::int64_t& next) {
+    std::array<std::uint8_t, kCentralSize> h{};
+    if (!ReadAt(f, at, h) || Sig(h) != kCentralSig) {
+        return false;
+    }
+    Bytes c(h);
+    e.CentralAt = at;
+    e.Host = c.U8(kCenHost);
+    e.Flags = c.U16(kCenFlags);
+    e.Method = c.U16(kCenMethod);
+    e.Stamp = StampAt(c, kCenTime, kCenDate);
+    e.Crc = c.U32(kCenCrc);
+    e.PackedSize = c.U32(kCenPacked);
+    e.OrigSize = c.U32(kCenOrig);
+    e.NameLength = c.U16(kCenNameLen);
+    e.ExtraLength = c.U16(kCenExtraLen);
+    std::int64_t local = c.U32(kCenLocal);
+    if (e.PackedSize == kSize32Max || e.OrigSize == kSize32Max || local == kSize32Max) {
+        std::vector<std::uint8_t> extra(e.ExtraLength);
+        if (!ReadAt(f, at + static_cast<std::int64_t>(kCentralSize) + e.NameLength, extra)) {
+            return false;
+        }
+        Zip64Sizes z{e.OrigSize, e.PackedSize, local};
+        ApplyZip64(extra, e.OrigSize == kSize32Max, e.PackedSize == kSize32Max, local == kSize32Max,
+                   z, false);
+        e.OrigSize = z.Orig;
+        e.PackedSize = z.Packed;
+        local = z.Local;
+    }
+    e.LocalHeader = local + delta;
+    next = at + static_cast<std::int64_t>(kCentralSize) + e.NameLength + e.ExtraLength +
+           c.U16(kCenCommentLen);
+    return true;
+}
+
+void ReadCentralDirectory(OpenArchiveState& s) {
+    ZipWalkState& z = s.Zip;
+    z.CentralRead = true;
+    const auto place = FindDirectory(s.File);
+    if (!place) {
+        return;
+    }
+    z.CentralStart = place->Start;
+    z.CentralEnd = place->Start;
+    ZipCentralEntry e;
+    for (std::int64_t at = place->Start, next = 0;
+         at + static_cast<std::int64_t>(kCentralSize) <= place->End &&
+         ReadCentralHeader(s.File, at, place->Delta, e, next);
+         at = next) {
+        z.Central.push_back(e);
+        z.CentralEnd = next;
+    }
+    const auto byLocal = [&z](std::uint32_t a, std::uint32_t b) {
+        return z.Central[a].LocalHeader < z.Central[b].LocalHeader;
+    };
+    if (!std::is_sorted(z.Central.begin(), z.Central.end(), [](const auto& a, const auto& b) {
+            return a.LocalHeader < b.LocalHeader;
+        })) {
+        z.ByOffset.resize(z.Central.size());
+        for (std::uint32_t i = 0; i < z.ByOffset.size(); ++i) {
+            z.ByOffset[i] = i;
+        }
+        std::stable_sort(z.ByOffset.begin(), z.ByOffset.end(), byLocal);
+    }
+}
+
+void EnsureCentral(OpenArchiveState& s) {
+    if (!s.Zip.CentralRead) {
         ReadCentralDirectory(s);
     }
-    auto it = std::lower_bound(
-        s.ZipCentral.begin(), s.ZipCentral.end(), localHeader,
-        [](const ZipCentralEntry& e, std::int64_t pos) { return e.LocalHeader < pos; });
-    return (it != s.ZipCentral.end() && it->LocalHeader == localHeader) ? &*it : nullptr;
 }
+
+// The first directory entry, by offset, whose local header stands at or after `pos`.
+std::size_t FirstCentralFrom(const ZipWalkState& z, std::int64_t pos) {
+    const std::size_t n = z.Central.size();
+    const auto indexAt = [&z](std::size_t k) {
+        return z.ByOffset.empty() ? k : static_cast<std::size_t>(z.ByOffset[k]);
+    };
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (z.Central[indexAt(mid)].LocalHeader < pos) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo < n ? indexAt(lo) : kNone;
+}
+
+bool CentralNameIs(ArchiveFile& f, const ZipCentralEntry& c, std::string_view name) {
+    if (c.NameLength != name.size()) {
+        return false;
+    }
+    std::string stored(c.NameLength, '\0');
+    return ReadAt(f, c.CentralAt + static_cast<std::int64_t>(kCentralSize),
+                  std::span(reinterpret_cast<std::uint8_t*>(stored.data()), stored.size())) &&
+           stored == name;
+}
+
+// The directory entry of the local header at `pos`: by its offset; else, when the offsets do
+// not fit (bytes put in front that they leave out), by order (the walk's `order`th member is
+// the directory's) if the names agree. kNone when neither.
+std::size_t MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t order,
+                         std::string_view name) {
+    EnsureCentral(s);
+    const ZipWalkState& z = s.Zip;
+    const std::size_t byOffset = FirstCentralFrom(z, pos);
+    if (byOffset != kNone && z.Central[byOffset].LocalHeader == pos) {
+        return byOffset;
+    }
+    if (order < z.Central.size() && CentralNameIs(s.File, z.Central[order], name)) {
+        return order;
+    }
+    return kNone;
+}
+
+// --- members from the central directory --------------------------------------------------
+
+// Delivers the directory entry the walk is at; the file is left at the next entry's header,
+// so that every step starts further on than the one before.
+std::uint8_t CentralStep(OpenArchiveState& s, ArcEntry& e) {
+    ZipWalkState& z = s.Zip;
+    if (z.NextCentral >= z.Central.size()) {
+        return kArcEnd;
+    }
+    const ZipCentralEntry& c = z.Central[z.NextCentral++];
+    std::vector<std::uint8_t> nameAndExtra(std::size_t{c.NameLength} + c.ExtraLength);
+    if (!ReadAt(s.File, c.CentralAt + static_cast<std::int64_t>(kCentralSize), nameAndExtra)) {
+        return kArcEnd;
+    }
+    e.Kind = kKindZip;
+    e.Method = static_cast<std::uint8_t>(c.Method & 0xFF);
+    e.Stamp = c.Stamp;
+    e.Crc = c.Crc;
+    e.PackedSize = c.PackedSize;
+    e.OrigSize = c.OrigSize;
+    const std::string_view stored(reinterpret_cast<const char*>(nameAndExtra.data()), c.NameLength);
+    SetName(e, stored, c.Flags, std::span(nameAndExtra).subspan(c.NameLength),
+            [&c] { return c.Host == kHostUnix; });
+    const std::int64_t next =
+        z.NextCentral < z.Central.size() ? z.Central[z.NextCentral].CentralAt : z.CentralEnd;
+    return s.File.Seek(next) ? kArcOk : kArcEnd;
+}
+
+// Whether a record of the central directory (or of its end) begins at `pos`.
+bool DirectoryRecordAt(ArchiveFile& f, std::int64_t pos) {
+    std::array<std::uint8_t, 4> b{};
+    if (!ReadAt(f, pos, b)) {
+        return false;
+    }
+    const std::uint32_t sig = Sig(b);
+    return sig == kCentralSig || sig == kEndSig || sig == kEnd64Sig ||
+           sig == kDigitalSignatureSig;
+}
+
+// The local headers cannot go on at `p`. When p lies before the central directory (junk
+// between members, a member whose data end is unknown), the walk goes on with the entries the
+// directory names after the last member delivered; otherwise the archive ends here.
+std::uint8_t ContinueWithCentral(OpenArchiveState& s, ArcEntry& e, std::int64_t p) {
+    if (DirectoryRecordAt(s.File, p)) {
+        return kArcEnd;  // the usual end: the walk has come to the directory
+    }
+    EnsureCentral(s);
+    ZipWalkState& z = s.Zip;
+    if (z.Central.empty() || p >= z.CentralStart) {
+        return kArcEnd;
+    }
+    std::size_t next = 0;
+    if (z.LocalMembers > 0) {
+        std::string name(z.LastNameLength, '\0');
+        ReadAt(s.File, z.LastLocal + static_cast<std::int64_t>(kLocalSize),
+               std::span(reinterpret_cast<std::uint8_t*>(name.data()), name.size()));
+        const std::size_t last = MatchCentral(s, z.LastLocal, z.LocalMembers - 1, name);
+        next = last != kNone ? last + 1 : z.LocalMembers;
+    }
+    z.NextCentral = next;
+    return CentralStep(s, e);
+}
+
+// --- members from local headers ----------------------------------------------------------
+
+struct LocalMember {
+    std::int64_t At = 0;
+    std::uint16_t Flags = 0;
+    std::string Name;  // as stored
+    std::vector<std::uint8_t> Extra;
+    std::int64_t DataStart = 0;
+    bool Zip64 = false;
+};
 
 bool LocalHeaderAt(ArchiveFile& f, std::int64_t pos) {
     std::array<std::uint8_t, 4> sig{};
     return ReadAt(f, pos, sig) && Sig(sig) == kLocalSig;
+}
+
+// Reads the local header at `p` and the entry's fields it holds; false when no local header
+// stands there.
+bool ReadLocalHeader(ArchiveFile& f, std::int64_t p, LocalMember& m, ArcEntry& e) {
+    std::array<std::uint8_t, kLocalSize> h{};
+    if (!ReadAt(f, p, h) || Sig(h) != kLocalSig) {
+        return false;
+    }
+    Bytes l(h);
+    m.At = p;
+    m.Flags = l.U16(kLocFlags);
+    m.Name.resize(l.U16(kLocNameLen));
+    m.Extra.resize(l.U16(kLocExtraLen));
+    if (!f.ReadExact(std::span(reinterpret_cast<std::uint8_t*>(m.Name.data()), m.Name.size())) ||
+        !f.ReadExact(m.Extra)) {
+        return false;
+    }
+    m.DataStart = p + static_cast<std::int64_t>(kLocalSize + m.Name.size() + m.Extra.size());
+    e.Kind = kKindZip;
+    e.Method = static_cast<std::uint8_t>(l.U16(kLocMethod) & 0xFF);
+    e.Stamp = StampAt(l, kLocTime, kLocDate);
+    e.Crc = l.U32(kLocCrc);
+    e.PackedSize = l.U32(kLocPacked);
+    e.OrigSize = l.U32(kLocOrig);
+    if (e.PackedSize == kSize32Max || e.OrigSize == kSize32Max) {
+        Zip64Sizes z{e.OrigSize, e.PackedSize, 0};
+        ApplyZip64(m.Extra, e.OrigSize == kSize32Max, e.PackedSize == kSize32Max, false, z, true);
+        e.OrigSize = z.Orig;
+        e.PackedSize = z.Packed;
+        m.Zip64 = true;
+    }
+    return true;
 }
 
 bool IsRecordSignature(Bytes b, std::size_t at) {
@@ -202,7 +497,7 @@ bool IsRecordSignature(Bytes b, std::size_t at) {
     }
     std::uint32_t sig = b.U32(at);
     return sig == kLocalSig || sig == kCentralSig || sig == kEndSig || sig == kEnd64Sig ||
-           sig == kDescriptorSig || sig == 0x05054B50 /* digital signature */;
+           sig == kDescriptorSig || sig == kDigitalSignatureSig;
 }
 
 // Length of the data descriptor at `pos`: with or without its signature, with 32- or 64-bit
@@ -210,10 +505,10 @@ bool IsRecordSignature(Bytes b, std::size_t at) {
 std::int64_t DescriptorLength(ArchiveFile& f, std::int64_t pos, std::uint32_t crc, bool zip64) {
     std::array<std::uint8_t, 28> b{};
     f.Seek(pos);
-    std::size_t got = f.Read(b);
+    const std::size_t got = f.Read(b);
     Bytes d(std::span<const std::uint8_t>(b.data(), got));
-    bool signature = d.U32(0) == kDescriptorSig && !(d.U32(0) == crc && d.U32(4) != crc);
-    std::array<std::size_t, 2> forms =
+    const bool signature = d.U32(0) == kDescriptorSig && !(d.U32(0) == crc && d.U32(4) != crc);
+    const std::array<std::size_t, 2> forms =
         signature ? std::array<std::size_t, 2>{16, 24} : std::array<std::size_t, 2>{12, 20};
     for (std::size_t len : forms) {
         if (len + 4 <= got && IsRecordSignature(d, len)) {
@@ -223,123 +518,108 @@ std::int64_t DescriptorLength(ArchiveFile& f, std::int64_t pos, std::uint32_t cr
     return static_cast<std::int64_t>(forms[zip64 ? 1 : 0]);
 }
 
-// Without a central directory entry: the signed descriptor whose compressed size equals the
-// distance from the data start.
-bool FindDescriptor(ArchiveFile& f, std::int64_t dataStart, ZipCentralEntry& out) {
-    std::array<std::uint8_t, 16> b{};
-    for (std::int64_t p = dataStart; p + 16 <= f.Size(); ++p) {
-        if (!ReadAt(f, p, std::span(b).first(1)) || b[0] != 'P') {
-            continue;
+// Without a directory entry: the signed descriptor whose compressed size is its distance from
+// the data start, found by a scan through the read buffer.
+bool FindDescriptor(ArchiveFile& f, std::int64_t dataStart, bool zip64, ArcEntry& e) {
+    const std::int64_t end = f.Size();
+    for (std::int64_t q = f.Find(kDescriptorSigBytes, dataStart, end); q >= 0;
+         q = f.Find(kDescriptorSigBytes, q + 1, end)) {
+        std::array<std::uint8_t, 24> b{};
+        f.Seek(q);
+        const std::size_t got = f.Read(b);
+        Bytes d(std::span<const std::uint8_t>(b.data(), got));
+        // A Zip64 member's descriptor has 64-bit sizes, whose low half alone would match too.
+        const auto distance = static_cast<std::uint64_t>(q - dataStart);
+        if (zip64 && got >= 24 && d.U64(8) == distance) {
+            e.Crc = d.U32(4);
+            e.PackedSize = ClampOffset(d.U64(8));
+            e.OrigSize = ClampOffset(d.U64(16));
+            return true;
         }
-        if (!ReadAt(f, p, b)) {
-            return false;
-        }
-        Bytes d(b);
-        if (d.U32(0) == kDescriptorSig && d.U32(8) == static_cast<std::uint64_t>(p - dataStart)) {
-            out.Crc = d.U32(4);
-            out.PackedSize = d.U32(8);
-            out.OrigSize = d.U32(12);
+        if (!zip64 && got >= 16 && d.U32(8) == distance) {
+            e.Crc = d.U32(4);
+            e.PackedSize = d.U32(8);
+            e.OrigSize = d.U32(12);
             return true;
         }
     }
     return false;
 }
 
+// Where the record after the member's data begins, or -1 when that cannot be told.
+std::int64_t LocalMemberEnd(OpenArchiveState& s, const LocalMember& m, ArcEntry& e) {
+    if ((m.Flags & kFlagDescriptor) == 0) {
+        return m.DataStart + e.PackedSize;
+    }
+    // Streamed member: the real sizes and CRC follow the data; the directory has them too.
+    // Without a directory entry: sizes the local header holds after all, or else the
+    // descriptor found after the data.
+    const std::size_t i = MatchCentral(s, m.At, s.Zip.LocalMembers, m.Name);
+    if (i != kNone) {
+        const ZipCentralEntry& c = s.Zip.Central[i];
+        e.Crc = c.Crc;
+        e.PackedSize = c.PackedSize;
+        e.OrigSize = c.OrigSize;
+    } else if (e.PackedSize == 0 && !FindDescriptor(s.File, m.DataStart, m.Zip64, e)) {
+        return -1;
+    }
+    const std::int64_t dataEnd = m.DataStart + e.PackedSize;
+    const bool zip64 = m.Zip64 || e.PackedSize >= kSize32Max || e.OrigSize >= kSize32Max;
+    return dataEnd + DescriptorLength(s.File, dataEnd, e.Crc, zip64);
+}
+
 }  // namespace
 
 std::uint8_t ZipOpen(OpenArchiveState& s) {
-    const std::int64_t start = s.File.Position();
-    if (LocalHeaderAt(s.File, start)) {
-        s.File.Seek(start);
-        return kArcOk;
+    ArchiveFile& f = s.File;
+    const std::int64_t start = f.Position();
+    if (LocalHeaderAt(f, start)) {
+        return f.Seek(start) ? kArcOk : kArcEnd;
     }
-    // Not at the start: take the first member the central directory names at or after it.
-    ReadCentralDirectory(s);
-    for (const auto& e : s.ZipCentral) {
-        if (e.LocalHeader >= start && LocalHeaderAt(s.File, e.LocalHeader)) {
-            s.File.Seek(e.LocalHeader);
-            return kArcOk;
-        }
+    // Not at the start: the first member the central directory names at or after it.
+    EnsureCentral(s);
+    ZipWalkState& z = s.Zip;
+    const std::size_t first = FirstCentralFrom(z, start);
+    if (first != kNone && LocalHeaderAt(f, z.Central[first].LocalHeader)) {
+        return f.Seek(z.Central[first].LocalHeader) ? kArcOk : kArcEnd;
+    }
+    if (!z.Central.empty()) {
+        // The offsets lead to no local header: the directory names the members.
+        z.NextCentral = 0;
+        return f.Seek(z.Central.front().CentralAt) ? kArcOk : kArcEnd;
     }
     if (s.IsSfx) {
         // A stub whose archive has no readable directory: the first local header after it.
-        std::array<std::uint8_t, 4> b{};
-        for (std::int64_t p = start; p < start + kHeaderSearchLimit; ++p) {
-            if (!ReadAt(s.File, p, b)) {
-                break;
-            }
-            if (Sig(b) == kLocalSig) {
-                s.File.Seek(p);
-                return kArcOk;
-            }
+        const std::int64_t at = f.Find(kLocalSigBytes, start, start + kHeaderSearchLimit);
+        if (at >= 0) {
+            return f.Seek(at) ? kArcOk : kArcEnd;
         }
     }
-    s.File.Seek(start);
+    f.Seek(start);
     return kArcOk;  // the member step then finds no local header and ends the walk
 }
 
 std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e) {
-    ArchiveFile& f = s.File;
-    const std::int64_t p = f.Position();
-    std::array<std::uint8_t, kLocalSize> h{};
-    if (!f.ReadExact(h)) {
-        return kArcEnd;
+    if (s.Zip.NextCentral != ZipWalkState::kLocalWalk) {
+        return CentralStep(s, e);
     }
-    Bytes l(h);
-    if (l.U32(0) != kLocalSig) {
-        return kArcEnd;  // the central directory ends the walk
+    const std::int64_t p = s.File.Position();
+    LocalMember m;
+    if (!ReadLocalHeader(s.File, p, m, e)) {
+        return ContinueWithCentral(s, e, p);
     }
-    const std::uint16_t flags = l.U16(kLocFlags);
-    const std::size_t nameLen = l.U16(kLocNameLen);
-    const std::size_t extraLen = l.U16(kLocExtraLen);
-    std::vector<std::uint8_t> nameBytes(nameLen);
-    if (!f.ReadExact(nameBytes)) {
-        return kArcEnd;
+    SetName(e, m.Name, m.Flags, m.Extra, [&] {
+        const std::size_t i = MatchCentral(s, p, s.Zip.LocalMembers, m.Name);
+        return i != kNone && s.Zip.Central[i].Host == kHostUnix;
+    });
+    const std::int64_t next = LocalMemberEnd(s, m, e);
+    if (next < 0) {
+        return ContinueWithCentral(s, e, p);
     }
-    const std::string name(nameBytes.begin(), nameBytes.end());
-    e.Kind = kKindZip;
-    e.Method = static_cast<std::uint8_t>(l.U16(kLocMethod) & 0xFF);
-    e.Stamp = (static_cast<std::uint32_t>(l.U16(kLocDate)) << 16) | l.U16(kLocTime);
-    e.Crc = l.U32(kLocCrc);
-    e.PackedSize = l.U32(kLocPacked);
-    e.OrigSize = l.U32(kLocOrig);
-    e.NameIsUtf8 = (flags & kFlagUtf8) != 0;
-    e.Name = CapName(StripDirectory(name), e.NameIsUtf8);
-
-    const std::int64_t dataStart = p + static_cast<std::int64_t>(kLocalSize + nameLen + extraLen);
-    bool zip64 = false;
-    if (e.PackedSize == kSize32Max || e.OrigSize == kSize32Max) {
-        std::vector<std::uint8_t> extra(extraLen);
-        if (!f.ReadExact(extra)) {
-            return kArcEnd;
-        }
-        Zip64Sizes z{e.OrigSize, e.PackedSize, 0};
-        ApplyZip64(extra, e.OrigSize == kSize32Max, e.PackedSize == kSize32Max, false, z, true);
-        e.OrigSize = z.Orig;
-        e.PackedSize = z.Packed;
-        zip64 = true;
-    }
-
-    std::int64_t next = dataStart + e.PackedSize;
-    if ((flags & kFlagDescriptor) != 0) {
-        // Streamed member: the real sizes and CRC follow the data; the central directory
-        // has them too.
-        // Without a directory entry: sizes the local header holds after all, or else the
-        // descriptor found after the data.
-        ZipCentralEntry found{p, e.Crc, e.PackedSize, e.OrigSize};
-        if (const ZipCentralEntry* c = CentralEntryAt(s, p)) {
-            found = *c;
-        } else if (e.PackedSize == 0 && !FindDescriptor(f, dataStart, found)) {
-            return kArcEnd;  // no way to tell where the data ends
-        }
-        e.Crc = found.Crc;
-        e.PackedSize = found.PackedSize;
-        e.OrigSize = found.OrigSize;
-        const std::int64_t dataEnd = dataStart + e.PackedSize;
-        zip64 = zip64 || e.PackedSize >= kSize32Max || e.OrigSize >= kSize32Max;
-        next = dataEnd + DescriptorLength(f, dataEnd, e.Crc, zip64);
-    }
-    return f.Seek(next) ? kArcOk : kArcEnd;
+    s.Zip.LocalMembers += 1;
+    s.Zip.LastLocal = p;
+    s.Zip.LastNameLength = static_cast<std::uint16_t>(m.Name.size());
+    return s.File.Seek(next) ? kArcOk : kArcEnd;
 }
 
 }  // namespace detail

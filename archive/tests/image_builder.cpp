@@ -185,39 +185,96 @@ std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool wi
     return img.bytes();
 }
 
-std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, int descriptor) {
+std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, const ZipLayout& layout) {
+    using PrefixIn = ZipLayout::PrefixIn;
+    const bool dd = layout.Descriptor != 0;
+    const std::uint32_t flags = (dd ? 8u : 0u) | layout.Flags;
+    const std::uint32_t version = layout.Zip64 ? 45 : 20;
+    const auto extraOf = [&layout](std::size_t i) {
+        return i < layout.Extra.size() ? layout.Extra[i] : std::vector<std::uint8_t>{};
+    };
+    const auto size32 = [&layout](std::uint64_t v) {
+        return layout.Zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+    };
+    // Offsets in the file less what the offsets leave out.
+    const std::uint32_t memberShift = layout.PrefixOffsets == PrefixIn::AllOffsets
+                                          ? 0
+                                          : static_cast<std::uint32_t>(layout.Prefix.size());
+    const std::uint32_t endShift = layout.PrefixOffsets == PrefixIn::NoOffsets
+                                       ? static_cast<std::uint32_t>(layout.Prefix.size())
+                                       : 0;
     Image img;
+    img.Text(layout.Prefix);
     std::vector<std::uint32_t> offsets;
-    for (const auto& m : members) {
-        offsets.push_back(static_cast<std::uint32_t>(img.size()));
-        const bool dd = descriptor != 0;
-        img.U32(0x04034B50).U16(20).U16(dd ? 8 : 0).U16(m.Method);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        offsets.push_back(static_cast<std::uint32_t>(img.size()) - memberShift +
+                          static_cast<std::uint32_t>(layout.MemberOffsetShift));
+        std::vector<std::uint8_t> extra = extraOf(i);
+        if (layout.Zip64) {
+            Image z;
+            z.U16(0x0001).U16(16).U64(dd ? 0 : static_cast<std::uint64_t>(m.OrigSize));
+            z.U64(dd ? 0 : m.Data.size());
+            extra.insert(extra.begin(), z.bytes().begin(), z.bytes().end());
+        }
+        img.U32(0x04034B50).U16(version).U16(flags).U16(m.Method);
         img.U16(m.Stamp & 0xFFFF).U16(m.Stamp >> 16);
-        img.U32(dd ? 0 : m.Crc).U32(dd ? 0 : static_cast<std::uint32_t>(m.Data.size()));
-        img.U32(dd ? 0 : static_cast<std::uint32_t>(m.OrigSize));
-        img.U16(static_cast<std::uint32_t>(m.Name.size())).U16(0).Text(m.Name).Text(m.Data);
-        if (descriptor == 1) {
+        img.U32(dd ? 0 : m.Crc).U32(dd && !layout.Zip64 ? 0 : size32(m.Data.size()));
+        img.U32(dd && !layout.Zip64 ? 0 : size32(static_cast<std::uint64_t>(m.OrigSize)));
+        img.U16(static_cast<std::uint32_t>(m.Name.size()));
+        img.U16(static_cast<std::uint32_t>(extra.size())).Text(m.Name).Append(extra).Text(m.Data);
+        if (layout.Descriptor == 1) {
             img.U32(0x08074B50);
         }
         if (dd) {
-            img.U32(m.Crc).U32(static_cast<std::uint32_t>(m.Data.size()));
-            img.U32(static_cast<std::uint32_t>(m.OrigSize));
+            img.U32(m.Crc);
+            if (layout.Zip64) {
+                img.U64(m.Data.size()).U64(static_cast<std::uint64_t>(m.OrigSize));
+            } else {
+                img.U32(static_cast<std::uint32_t>(m.Data.size()));
+                img.U32(static_cast<std::uint32_t>(m.OrigSize));
+            }
+        }
+        if (i < layout.JunkAfter.size()) {
+            img.Text(layout.JunkAfter[i]);
         }
     }
     const auto cdStart = static_cast<std::uint32_t>(img.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& m = members[i];
-        img.U32(0x02014B50).U16(20).U16(20).U16(descriptor ? 8 : 0).U16(m.Method);
+        std::vector<std::uint8_t> extra = extraOf(i);
+        if (layout.Zip64) {
+            Image z;
+            z.U16(0x0001).U16(16).U64(static_cast<std::uint64_t>(m.OrigSize)).U64(m.Data.size());
+            extra.insert(extra.begin(), z.bytes().begin(), z.bytes().end());
+        }
+        img.U32(0x02014B50).U16((static_cast<std::uint32_t>(layout.Host) << 8) | version);
+        img.U16(version).U16(flags).U16(m.Method);
         img.U16(m.Stamp & 0xFFFF).U16(m.Stamp >> 16).U32(m.Crc);
-        img.U32(static_cast<std::uint32_t>(m.Data.size()))
-            .U32(static_cast<std::uint32_t>(m.OrigSize));
-        img.U16(static_cast<std::uint32_t>(m.Name.size())).U16(0).U16(0).U16(0).U16(0).U32(0);
-        img.U32(offsets[i]).Text(m.Name);
+        img.U32(size32(m.Data.size())).U32(size32(static_cast<std::uint64_t>(m.OrigSize)));
+        img.U16(static_cast<std::uint32_t>(m.Name.size()));
+        img.U16(static_cast<std::uint32_t>(extra.size())).U16(0).U16(0).U16(0).U32(0);
+        img.U32(offsets[i]).Text(m.Name).Append(extra);
     }
     const auto cdSize = static_cast<std::uint32_t>(img.size()) - cdStart;
     img.U32(0x06054B50).U16(0).U16(0).U16(static_cast<std::uint32_t>(members.size()));
-    img.U16(static_cast<std::uint32_t>(members.size())).U32(cdSize).U32(cdStart).U16(0);
+    img.U16(static_cast<std::uint32_t>(members.size())).U32(cdSize).U32(cdStart - endShift).U16(0);
     return img.bytes();
+}
+
+std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, int descriptor) {
+    ZipLayout layout;
+    layout.Descriptor = descriptor;
+    return ZipArchive(members, layout);
+}
+
+std::vector<std::uint8_t> UnicodePathField(std::string_view storedName, std::string_view utf8) {
+    Image stored;
+    stored.Text(storedName);
+    Image f;
+    f.U16(0x7075).U16(static_cast<std::uint32_t>(5 + utf8.size())).U8(1);
+    f.U32(Crc32(stored.bytes(), 0, stored.size())).Text(utf8);
+    return f.bytes();
 }
 
 }  // namespace arc::test

@@ -56,9 +56,37 @@ std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
 // ARJ main header and file headers, each followed by one extended header when `withExt`
 // (as the published layout has it: size, data, CRC-32, then the next size 0).
 std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt);
-// ZIP with local headers and a central directory. `descriptor`: 0 none, 1 with signature,
-// 2 without (sizes zero in the local header, flag bit 3).
+// How ZipArchive lays out its archive.
+struct ZipLayout {
+    // 0 no data descriptor, 1 with signature, 2 without (flag bit 3, sizes zero in the local
+    // header).
+    int Descriptor = 0;
+    // Sizes 0xFFFFFFFF with a Zip64 extra field (local and central header), 64-bit sizes in
+    // the data descriptor.
+    bool Zip64 = false;
+    // Bytes before the first member, and which offsets count them.
+    std::string Prefix;
+    enum class PrefixIn {
+        AllOffsets,
+        NoOffsets,
+        EndRecordOnly
+    } PrefixOffsets = PrefixIn::AllOffsets;
+    // Added to every member's offset in the directory (a stub taken away without adjusting
+    // them).
+    std::int64_t MemberOffsetShift = 0;
+    // By member: bytes after its data (and descriptor); the offsets count them.
+    std::vector<std::string> JunkAfter;
+    std::uint8_t Host = 0;                         // "made by" host: 0 MS-DOS, 3 Unix
+    std::uint16_t Flags = 0;                       // added to every member's flags (bit 11: UTF-8)
+    std::vector<std::vector<std::uint8_t>> Extra;  // by member: extra field of both headers
+};
+// ZIP with local headers and a central directory.
+std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, const ZipLayout& layout);
+// The same with only a descriptor form (see ZipLayout::Descriptor).
 std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, int descriptor);
+// An Info-ZIP Unicode path extra field (0x7075): version 1, the CRC-32 of the name stored in
+// the header, the UTF-8 name.
+std::vector<std::uint8_t> UnicodePathField(std::string_view storedName, std::string_view utf8);
 
 std::uint32_t Crc32(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to);
 

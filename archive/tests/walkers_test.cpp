@@ -355,6 +355,135 @@ TEST(BuiltArchives, ZipDescriptorsWithAndWithoutSignature) {
                   "no central directory");
 }
 
+// The local-header walk goes on with the central directory where it meets bytes that are no
+// local header before the directory, or cannot tell where a member's data ends: junk between
+// members, offsets that leave out bytes put in front, data descriptors without signature.
+TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
+    using PrefixIn = test::ZipLayout::PrefixIn;
+    const std::vector<Member> members = {{"a.txt", "AAAA", 10, kS1, 0x11111111, 8},
+                                         {"dir/b.txt", "BB", 2, kS2, 0x22222222, 0},
+                                         {"c.txt", "CCC", 3, kS1, 0x33333333, 0}};
+    const std::vector<Expected> all = {{"a.txt", 10, 4, 0x11111111, kS1},
+                                       {"b.txt", 2, 2, 0x22222222, kS2},
+                                       {"c.txt", 3, 3, 0x33333333, kS1}};
+    struct Case {
+        const char* what;
+        std::string prefix;
+        PrefixIn offsets;
+        std::vector<std::string> junk;
+        std::int64_t shift = 0;
+    };
+    const Case cases[] = {
+        {"as written", "", PrefixIn::AllOffsets, {}},
+        {"junk after the first member", "", PrefixIn::AllOffsets, {"JUNK!"}},
+        {"junk after the second member", "", PrefixIn::AllOffsets, {"", std::string(70, '\0')}},
+        {"junk before the directory", "", PrefixIn::AllOffsets, {"", "", "PK\x05"}},
+        {"a stub put in front", "MZ stub", PrefixIn::NoOffsets, {}},
+        {"member offsets without the stub", "MZ stub", PrefixIn::EndRecordOnly, {}},
+        {"member offsets without the stub, junk", "MZ stub", PrefixIn::EndRecordOnly, {"", "JUNK"}},
+        {"member offsets of a stub taken away", "", PrefixIn::AllOffsets, {}, 9},
+        {"member offsets of a stub taken away, junk", "", PrefixIn::AllOffsets, {"", "JUNK"}, 9},
+    };
+    for (const auto& c : cases) {
+        for (int descriptor : {0, 1, 2}) {
+            for (bool zip64 : {false, true}) {
+                test::ZipLayout layout;
+                layout.Descriptor = descriptor;
+                layout.Zip64 = zip64;
+                layout.Prefix = c.prefix;
+                layout.PrefixOffsets = c.offsets;
+                layout.JunkAfter = c.junk;
+                layout.MemberOffsetShift = c.shift;
+                ExpectEntries(ListBytes(test::ZipArchive(members, layout), "x.zip"), all, kArcEnd,
+                              (std::string(c.what) + ", descriptor " + std::to_string(descriptor) +
+                               (zip64 ? ", Zip64" : ""))
+                                  .c_str());
+            }
+        }
+    }
+    // Without a central directory the local-header walk is all there is: it ends at the junk.
+    test::ZipLayout junk;
+    junk.JunkAfter = {"JUNK!"};
+    auto img = test::ZipArchive(members, junk);
+    img.resize(3 * 30 + 5 + 9 + 5 + 9 + 5);  // the local headers, names, data and junk
+    ExpectEntries(ListBytes(img, "x.zip"), {all[0]}, kArcEnd, "no central directory");
+}
+
+// A ZIP name is UTF-8 when flag bit 11 says so, when an Info-ZIP Unicode path field (0x7075)
+// belongs to the stored name (its CRC-32 matches; its name is then taken), or when the archive
+// was made on Unix and the bytes are valid UTF-8. Otherwise it is code page 437.
+TEST(BuiltArchives, ZipNamesInUtf8) {
+    const std::string utf8 =
+        "gr\xC3\xBC\xC3\x9F"
+        "e.txt";  // grüße.txt
+    const std::string cp437 =
+        "gr\x81\xE1"
+        "e.txt";
+    const std::string longUtf8 =
+        "\xC3\xA4\xC3\xB6\xC3\xBC-gr\xC3\xB6\xC3\x9F"
+        "e.txt";
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::uint8_t host;
+        std::uint16_t flags;
+        std::vector<std::uint8_t> extra;
+        std::string name;
+        bool isUtf8;
+    };
+    const Case cases[] = {
+        {"Unix, valid UTF-8", utf8, 3, 0, {}, utf8, true},
+        {"Unix, directory stripped", "docs/" + utf8, 3, 0, {}, utf8, true},
+        {"Unix, not UTF-8", cp437, 3, 0, {}, cp437, false},
+        {"Unix, a lone lead byte", "gr\xC3.txt", 3, 0, {}, "gr\xC3.txt", false},
+        {"Unix, an overlong form", "gr\xC0\xAF.txt", 3, 0, {}, "gr\xC0\xAF.txt", false},
+        {"MS-DOS, bytes that would be UTF-8", utf8, 0, 0, {}, utf8, false},
+        {"MS-DOS, flag bit 11", utf8, 0, 1u << 11, {}, utf8, true},
+        {"Unicode path field", cp437, 0, 0, test::UnicodePathField(cp437, utf8), utf8, true},
+        {"Unicode path field, a directory", "docs/" + cp437, 0, 0,
+         test::UnicodePathField("docs/" + cp437, "docs/" + utf8), utf8, true},
+        {"Unicode path field, cut to 12 characters", "x.txt", 0, 0,
+         test::UnicodePathField("x.txt", longUtf8), longUtf8.substr(0, 17), true},
+        {"Unicode path field of another name", cp437, 0, 0, test::UnicodePathField("old", utf8),
+         cp437, false},
+        {"Unicode path field after another field", cp437, 0, 0,
+         [&] {
+             Image x;
+             x.U16(0x5455).U16(5).U8(3).U32(0x30000000);
+             x.Append(test::UnicodePathField(cp437, utf8));
+             return x.bytes();
+         }(),
+         utf8, true},
+    };
+    for (const auto& c : cases) {
+        // Walked by the local headers; with directory offsets that fit no local header (the
+        // directory entry is then the one of the same order and name); taken from the central
+        // directory after junk.
+        for (const char* how : {"local headers", "shifted offsets", "central directory"}) {
+            test::ZipLayout layout;
+            layout.Host = c.host;
+            layout.Flags = c.flags;
+            layout.Extra = {{}, c.extra};
+            if (how[0] == 's') {
+                layout.MemberOffsetShift = 9;
+            }
+            if (how[0] == 'c') {
+                layout.JunkAfter = {"JUNK"};
+            }
+            const Listing l = ListBytes(
+                test::ZipArchive({{"a.txt", "A", 1, kS1, 1, 0}, {c.stored, "B", 1, kS2, 2, 0}},
+                                 layout),
+                "x.zip");
+            SCOPED_TRACE(std::string(c.what) + ", " + how);
+            ASSERT_EQ(l.Entries.size(), 2u);
+            EXPECT_EQ(l.Entries[1].Name, c.name);
+            EXPECT_EQ(l.Entries[1].NameIsUtf8, c.isUtf8);
+            EXPECT_EQ(l.Entries[1].Crc, 2u);
+            EXPECT_EQ(l.Status, kArcEnd);
+        }
+    }
+}
+
 TEST(BuiltArchives, ZipNamesAndSizes) {
     // A name longer than 255 bytes still leads to the next member; Zip64 sizes; sizes of 2 to
     // 4 GiB are not negative; flag bit 11 marks UTF-8 names, cut by characters.
