@@ -51,6 +51,32 @@ int main(int argc, char** argv) {
         Write(out / "zip", std::string("descriptor").append(std::to_string(d)).append(".zip"),
               arc::test::ZipArchive(members, d));
     }
+    {
+        // Junk between members; offsets that leave out a stub; descriptors without signature;
+        // Zip64 sizes; names in UTF-8 by host and by a Unicode path field.
+        using PrefixIn = arc::test::ZipLayout::PrefixIn;
+        arc::test::ZipLayout junk;
+        junk.JunkAfter = {"JUNK!"};
+        Write(out / "zip", "junk.zip", arc::test::ZipArchive(members, junk));
+        arc::test::ZipLayout shifted;
+        shifted.Descriptor = 2;
+        shifted.Prefix = "MZ stub";
+        shifted.PrefixOffsets = PrefixIn::EndRecordOnly;
+        Write(out / "zip", "shifted.zip", arc::test::ZipArchive(members, shifted));
+        arc::test::ZipLayout zip64;
+        zip64.Descriptor = 2;
+        zip64.Zip64 = true;
+        Write(out / "zip", "zip64-descriptor.zip", arc::test::ZipArchive(members, zip64));
+        arc::test::ZipLayout names;
+        names.Host = 3;
+        names.Extra = {arc::test::UnicodePathField("DOCS/A.TXT", "DOCS/\xC3\x84.TXT")};
+        Write(out / "zip", "names.zip",
+              arc::test::ZipArchive({members[0],
+                                     {"gr\xC3\xBC\xC3\x9F"
+                                      "e",
+                                      "x", 1, s, 1, 0}},
+                                    names));
+    }
     const auto zip = arc::test::ZipArchive(members, 0);
     const auto arj = arc::test::ArjArchive(members, false);
     const auto lzh = arc::test::LzhLevel3Archive(members, 760000000, "");

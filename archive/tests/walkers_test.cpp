@@ -147,6 +147,26 @@ TEST(RealArchives, LzhLevelsZeroToTwo) {
     EXPECT_EQ(l0.Entries[0].Stamp, kReadmeStamp);  // a DOS stamp stays as stored
 }
 
+// Info-ZIP on Linux stores UTF-8 names as they are, marked only by the "made by" host (Unix).
+// unzip -l and bsdtar -tvf show grüße.txt, Ärger/Überlänge.txt and m\374ll.txt.
+TEST(RealArchives, ZipFromUnixWithUtf8Names) {
+    const std::uint32_t stamp = Stamp(2023, 4, 5, 6, 7, 8);
+    const Listing l = ListFile(test::Fixture("unix-utf8.zip"));
+    ExpectEntries(l,
+                  {{"gr\xC3\xBC\xC3\x9F"
+                    "e.txt",
+                    18, 18, 0x6B53E1DA, stamp},
+                   {"\xC3\x9C"
+                    "berl\xC3\xA4nge.tx",
+                    5, 5, 0x915A0F63, stamp},
+                   {"m\xFCll.txt", 2, 2, 0x715FEE0B, stamp}},
+                  kArcEnd, "unix-utf8.zip");
+    ASSERT_EQ(l.Entries.size(), 3u);
+    EXPECT_TRUE(l.Entries[0].NameIsUtf8);
+    EXPECT_TRUE(l.Entries[1].NameIsUtf8);
+    EXPECT_FALSE(l.Entries[2].NameIsUtf8);  // no UTF-8: code page 437
+}
+
 // A directory member (method -lhd-) has an empty name, as the directory members of ZIP and ARJ
 // have once their directory is stripped: both programs skip it.
 TEST(RealArchives, LzhDirectoryMembersHaveNoName) {

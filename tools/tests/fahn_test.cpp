@@ -168,6 +168,24 @@ TEST(Fahn, SkipsLzhDirectoryMembers) {
                     Locale::C));
 }
 
+// Members whose names are UTF-8 (a ZIP made on Unix) are matched by their letters: ü and Ü
+// of a mask match the ü of grüße.txt, Ü that of Überlänge.tx.
+TEST(Fahn, MembersMatchedByTheirUtf8Names) {
+    TempTree tree;
+    tree.Fixture("unix-utf8.zip", "u/unix-utf8.zip");
+    const std::vector<std::string> masks = {"u/GR\xC3\x9C*.*", "u/\xC3\xBC*.*"};
+    EXPECT_EQ(Fahn(tree, masks, Locale::Utf8).out,
+              Lines({"", "u/", "    unix-utf8.zip<grüße.txt>        18  05.04.23  06:07",
+                     "    unix-utf8.zip<Überlänge.tx>         5  05.04.23  06:07"},
+                    Locale::Utf8));
+    EXPECT_EQ(Fahn(tree, masks).out, Lines({"", "u/",
+                                            "    unix-utf8.zip<gr\x81\xE1"
+                                            "e.txt>        18  05.04.23  06:07",
+                                            "    unix-utf8.zip<\x9A"
+                                            "berl\x84nge.tx>         5  05.04.23  06:07"},
+                                           Locale::C));
+}
+
 TEST(Fahn, SelfExtractorsOnlyWithS) {
     TempTree tree;
     tree.File("s/setup.exe", SelfExtractor(ReadFile(FixturePath("demo.zip"))));

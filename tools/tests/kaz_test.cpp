@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "image_builder.h"
 
 namespace tools_test {
 namespace {
@@ -359,6 +360,77 @@ TEST(Kaz, C1ControlsInNamesAreShownAsQuestionMarks) {
                    "Gesamt:              0         0     0.0    ... in insgesamt 1 Dateien"},
                   locale));
     }
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A member name is UTF-8 when the archive was made on Unix with valid UTF-8 names (what
+// Info-ZIP writes there: unzip -l shows grüße.txt, Ärger/Überlänge.txt, m?ll.txt) or when a
+// Unicode path field belongs to the stored name (unzip -l shows Preis€.txt).
+TEST(Kaz, MemberNamesFromUnixAndUnicodePathFields) {
+    TempTree tree;
+    tree.Fixture("unix-utf8.zip", "unix-utf8.zip");
+    arc::test::ZipLayout layout;
+    layout.Extra = {arc::test::UnicodePathField("Preis_.txt", "Preis\xE2\x82\xAC.txt")};
+    tree.File("preis.zip",
+              Bytes(arc::test::ZipArchive(
+                  {{"Preis_.txt", "12", 2, arc::test::Stamp(1995, 3, 5, 14, 30, 0), 0x12345678, 0}},
+                  layout)));
+    const std::string totals =
+        "Gesamt:             27        27    96.4    ... in insgesamt 4 Dateien";
+    EXPECT_EQ(Kaz(tree, {}, Locale::Utf8).out,
+              Lines({"", "PKZip: preis.zip", kRule,
+                     "Preis€.txt           2         2   100.0      05.03.95  14:30     12345678",
+                     "", "PKZip: unix-utf8.zip", kRule,
+                     "grüße.txt           18        18   100.0      05.04.23  06:07     6B53E1DA",
+                     "Überlänge.tx         5         5   100.0      05.04.23  06:07     915A0F63",
+                     "mⁿll.txt             2         2   100.0      05.04.23  06:07     715FEE0B",
+                     kTotalsRule, totals},
+                    Locale::Utf8));
+    EXPECT_EQ(
+        Kaz(tree, {}).out,
+        Lines({"", "PKZip: preis.zip", kRule,
+               "Preis?.txt           2         2   100.0      05.03.95  14:30     12345678", "",
+               "PKZip: unix-utf8.zip", kRule,
+               "gr\x81\xE1"
+               "e.txt           18        18   100.0      05.04.23  06:07     6B53E1DA",
+               "\x9A"
+               "berl\x84nge.tx         5         5   100.0      05.04.23  06:07     915A0F63",
+               "m\xFCll.txt             2         2   100.0      05.04.23  06:07     715FEE0B",
+               kTotalsRule, totals},
+              Locale::C));
+}
+
+// Members after junk between members, and an archive whose directory offsets leave out the
+// bytes put in front of it while its members have data descriptors without signature: the
+// members unzip -l shows (a.txt, b.txt, c.txt).
+TEST(Kaz, MembersAfterJunkAndWithShiftedOffsets) {
+    TempTree tree;
+    const std::uint32_t stamp = arc::test::Stamp(1995, 3, 5, 14, 30, 0);
+    const std::vector<arc::test::Member> members = {{"a.txt", "AAAA", 10, stamp, 0x11111111, 8},
+                                                    {"docs/b.txt", "BB", 2, stamp, 0x22222222, 0},
+                                                    {"c.txt", "CCC", 3, stamp, 0x33333333, 0}};
+    arc::test::ZipLayout junk;
+    junk.JunkAfter = {"JUNK!"};
+    tree.File("junk.zip", Bytes(arc::test::ZipArchive(members, junk)));
+    arc::test::ZipLayout shifted;
+    shifted.Descriptor = 2;
+    shifted.Prefix = "MZ stub";
+    shifted.PrefixOffsets = arc::test::ZipLayout::PrefixIn::EndRecordOnly;
+    tree.File("shifted.zip", Bytes(arc::test::ZipArchive(members, shifted)));
+    constexpr const char* kA =
+        "a.txt               10         4    40.0      05.03.95  14:30     11111111";
+    constexpr const char* kB =
+        "b.txt                2         2   100.0      05.03.95  14:30     22222222";
+    constexpr const char* kC =
+        "c.txt                3         3   100.0      05.03.95  14:30     33333333";
+    EXPECT_EQ(Kaz(tree, {}).out,
+              Lines({"", "PKZip: junk.zip", kRule, kA, kB, kC, "", "PKZip: shifted.zip", kRule, kA,
+                     kB, kC, kTotalsRule,
+                     "Gesamt:             30        18    58.1    ... in insgesamt 6 Dateien"},
+                    Locale::C));
 }
 
 TEST(Kaz, HostNamesAreShownAsTheyAre) {
