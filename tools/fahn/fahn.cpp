@@ -204,7 +204,8 @@ class Finder {
         out_.EndLine();
     }
 
-    void PutFindName(const FindName& n) {
+    // Writes the name padded to 24 columns; whether it filled them.
+    bool PutFindName(const FindName& n) {
         std::size_t shown = out_.Columns(n.file, Text::Host);
         out_.Put(n.file, Text::Host);
         if (n.member != nullptr) {
@@ -217,14 +218,19 @@ class Finder {
         if (shown < 24) {
             out_.Put(std::string(24 - shown, ' '));
         }
+        return shown >= 24;
     }
 
     void PrintFind(const FindName& n, const std::string& p, std::int64_t size,
                    std::uint32_t stamp) {
         const arc::UnpackedStamp s = arc::UnpackStamp(stamp);
         out_.Put("    ");
-        PutFindName(n);
-        out_.PutRight(std::to_string(size), 10);
+        const bool filled = PutFindName(n);
+        const std::string digits = std::to_string(size);
+        if (filled && digits.size() >= 10) {
+            out_.Put(" ");  // a long name pushed the size right: it must not run into it
+        }
+        out_.PutRight(digits, 10);
         out_.Put("  ");
         out_.Put(arc::DatePicture("dd.mm.yy", s.Day, s.Month, s.Year));
         out_.Put("  ");

@@ -222,6 +222,17 @@ TEST(Fahn, LongNamesPushTheLineRight) {
                     Locale::C));
 }
 
+// A size that fills its column stands after a blank when a long name has pushed it right.
+TEST(Fahn, WideSizesNeverRunIntoLongNames) {
+    TempTree tree;
+    tree.File("w/long-archive-name.zip",
+              StoredMembersZip({{"abcdefgh.txt", 123456789}, {"ijklmnop.txt", 4294967295u}}));
+    EXPECT_EQ(Fahn(tree, {"w/*.txt"}).out,
+              Lines({"", "w/", "    long-archive-name.zip<abcdefgh.txt> 123456789  05.03.95  14:30",
+                     "    long-archive-name.zip<ijklmnop.txt> 4294967295  05.03.95  14:30"},
+                    Locale::C));
+}
+
 // A host name in UTF-8 and an archive with a code page 437 and a UTF-8 member name.
 void MakeNamesTree(const TempTree& tree) {
     tree.File(

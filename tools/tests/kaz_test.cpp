@@ -491,5 +491,30 @@ TEST(Kaz, TotalsDoNotWrap) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
+// Numbers keep the columns they fit; one that fills its column or needs more stands after a
+// blank, so that it never runs into the column before it.
+TEST(Kaz, WideNumbersNeverRunTogether) {
+    TempTree tree;
+    tree.File("wide.zip", StoredMembersZip({{"small.txt", 5},
+                                            {"abcdefgh.txt", 4294967295u},
+                                            {"alpha.txt", 4294967295u, 4294967295u}}));
+    tree.File("ratio.zip", StoredMembersZip({{"ratio.txt", 1, 4294967295u}}));
+    const std::string ratio =
+        "ratio.txt            1 4294967295 429496729500.0      05.03.95  14:30     00000000";
+    EXPECT_EQ(Kaz(tree, {}).out,
+              Lines({"", "PKZip: ratio.zip", kRule, ratio, "", "PKZip: wide.zip", kRule,
+                     "small.txt            5         0     0.0      05.03.95  14:30     00000000",
+                     "abcdefgh.txt 4294967295         0     0.0      05.03.95  14:30     00000000",
+                     "alpha.txt   4294967295 4294967295   100.0      05.03.95  14:30     00000000",
+                     kTotalsRule,
+                     "Gesamt:      8589934596 8589934590   100.0    ... in insgesamt 4 Dateien"},
+                    Locale::C));
+    EXPECT_EQ(
+        Kaz(tree, {"ratio.zip"}).out,
+        Lines({"", "PKZip: ratio.zip", kRule, ratio, kTotalsRule,
+               "Gesamt:              1 4294967295 214748364750.0    ... in insgesamt 1 Dateien"},
+              Locale::C));
+}
+
 }  // namespace
 }  // namespace tools_test
