@@ -108,6 +108,7 @@ std::vector<std::uint8_t> SqzArchive(const std::vector<Member>& members, bool wi
         if (withBlocks) {
             img.U8(3).U16(6).Text("xxxx");  // sized block: size counts its two bytes
             img.U8(5);                      // a type without contents
+            img.U8(2).Text("secret");       // password block: six bytes
         }
         img.U8(18 + static_cast<std::uint32_t>(m.Name.size())).U8(0).U8(m.Method);
         img.U32(static_cast<std::uint32_t>(m.Data.size()))
@@ -142,7 +143,9 @@ std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
         const std::size_t nameExt = 1 + m.Name.size() + 4;
         const std::size_t dirExt = dir.empty() ? 0 : 1 + dir.size() + 4;
         const std::size_t total = 32 + nameExt + dirExt;
-        img.U16(4).Text("-lh0-").U32(static_cast<std::uint32_t>(m.Data.size()));
+        const char letter = m.Method >= 0x20 ? static_cast<char>(m.Method) : '0';
+        img.U16(4).Text("-lh").U8(static_cast<std::uint8_t>(letter)).Text("-");
+        img.U32(static_cast<std::uint32_t>(m.Data.size()));
         img.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(unixTime).U8(0x20).U8(3);
         img.U16(m.Crc).U8('U').U32(static_cast<std::uint32_t>(total));
         img.U32(static_cast<std::uint32_t>(nameExt));

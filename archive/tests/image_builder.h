@@ -50,7 +50,9 @@ std::vector<std::uint8_t> ZooArchive(const std::vector<Member>& members);
 std::vector<std::uint8_t> SqzArchive(const std::vector<Member>& members, bool withBlocks);
 // ARC/PAK: 29-byte headers (25 for method 1), the 0x1A 0x00 end marker.
 std::vector<std::uint8_t> ArcArchive(const std::vector<Member>& members);
-// LZH level-3 headers (32-bit extended headers: file name, directory), end byte.
+// LZH level-3 headers (32-bit extended headers: file name, directory), end byte. A member's
+// Method, when it is a printable character, is the letter of its method id (-lh?-); else
+// -lh0-.
 std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
                                            std::uint32_t unixTime, std::string_view dir);
 // ARJ main header and file headers, each followed by one extended header when `withExt`

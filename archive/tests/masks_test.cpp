@@ -19,6 +19,8 @@ const MaskCase kMaskCases[] = {
     {"*.$", "DATA.ARJ", true, true},
     {"*.$", "DATA.A01", true, false},
     {"*.$", "SETUP.EXE", false, false},
+    {"*.$", "A.ZIPX", false, true},  // finder: contains one of the extensions
+    {"*.$", "B.XARJ", true, true},   // lister: the last three letters are ARJ
     {"*.$", "README", false, false},
     {"FILE??", "FILE", true, true},
     {"FILE??", "FILE1", true, true},

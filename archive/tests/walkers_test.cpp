@@ -347,6 +347,23 @@ TEST(BuiltArchives, LzhLevelThree) {
                   "level 3");
 }
 
+// Method from the letter of the method id: 0 to 5 give 1 to 6, s and S 7; any other letter
+// leaves Method as it was (the entry the caller passes on).
+TEST(BuiltArchives, LzhMethodLetters) {
+    const std::string letters = "50x1sS47dz3";
+    const std::uint8_t expected[] = {6, 1, 1, 2, 7, 7, 5, 5, 5, 5, 4};
+    std::vector<Member> members;
+    for (char letter : letters) {
+        members.push_back(
+            {std::string("m") + letter + ".txt", "", 0, 0, 0, static_cast<std::uint8_t>(letter)});
+    }
+    const Listing l = ListBytes(test::LzhLevel3Archive(members, 760000000, ""), "m.lzh");
+    ASSERT_EQ(l.Entries.size(), letters.size());
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        EXPECT_EQ(l.Entries[i].Method, expected[i]) << "-lh" << letters[i] << "-";
+    }
+}
+
 TEST(BuiltArchives, ArjWithExtendedHeaders) {
     const std::vector<Member> members = {{"dir/one.txt", "111", 3, kS1, 0xAAAA5555, 0},
                                          {"two.txt", "2222", 9, kS2, 0x12345678, 1}};
