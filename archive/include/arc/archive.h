@@ -15,8 +15,9 @@
 //
 // OpenArchive and NextEntry also return the new status. `path` is a host path, opened as given;
 // its upper-cased form decides the kind by extension. Names and texts are bytes as stored in
-// the archive (normally code page 437); `NameIsUtf8` says when the archive marks a name as
-// UTF-8, so the output layer can convert. Nothing is decompressed and no CRC is checked.
+// the archive (normally code page 437); `NameIsUtf8` says when a name is UTF-8 (a ZIP marks it,
+// or was made on Unix with UTF-8 names), so the output layer can convert. Nothing is
+// decompressed and no CRC is checked.
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ struct ArcEntry {
     std::int64_t OrigSize = 0;  // 32-bit fields are read signed; Zip64 sizes as stored
     std::int64_t PackedSize = 0;
     std::string Name;         // at most 12 characters; ZIP, ARJ, SQZ: directory stripped
-    bool NameIsUtf8 = false;  // the archive marks Name as UTF-8 (ZIP flag bit 11)
+    bool NameIsUtf8 = false;  // Name is UTF-8 (ZIP: flag bit 11, a Unicode path field, Unix)
 };
 
 // Status values of ArcError().
