@@ -51,13 +51,10 @@ std::uint8_t ArcOpen(OpenArchiveState& s) {
         return kArcOk;
     }
     std::array<std::uint8_t, kHeaderSize> h{};
-    for (std::int64_t p = start; p < start + kHeaderSearchLimit; ++p) {
-        if (!s.File.Seek(p) || s.File.ReadByte() != kMarker) {
-            if (s.File.Position() >= s.File.Size()) {
-                break;
-            }
-            continue;
-        }
+    constexpr std::array<std::uint8_t, 1> kMarkerByte = {kMarker};
+    const std::int64_t limit = start + kHeaderSearchLimit;
+    for (std::int64_t p = s.File.Find(kMarkerByte, start, limit); p >= 0;
+         p = s.File.Find(kMarkerByte, p + 1, limit)) {
         s.File.Seek(p);
         std::size_t got = s.File.Read(h);
         if (PlausibleHeader(Bytes(std::span<const std::uint8_t>(h.data(), got)))) {

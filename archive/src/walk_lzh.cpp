@@ -246,11 +246,13 @@ std::uint8_t LzhOpen(OpenArchiveState& s) {
         s.File.Seek(start);
         return kArcOk;
     }
-    for (std::int64_t p = start + 1; p < start + kHeaderSearchLimit && p < s.File.Size(); ++p) {
-        s.File.Seek(p + kDash1At);
-        if (s.File.ReadByte() != '-') {
-            continue;
-        }
+    // Candidates are found by the first dash of their method id.
+    constexpr std::array<std::uint8_t, 1> kDash = {'-'};
+    const auto dashAt = static_cast<std::int64_t>(kDash1At);
+    const std::int64_t limit = start + kHeaderSearchLimit + dashAt;
+    for (std::int64_t q = s.File.Find(kDash, start + 1 + dashAt, limit); q >= 0;
+         q = s.File.Find(kDash, q + 1, limit)) {
+        const std::int64_t p = q - dashAt;
         s.File.Seek(p);
         if (ReadHeader(s.File, probe, Checksum::Check) >= 0) {
             s.File.Seek(p);

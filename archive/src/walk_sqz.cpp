@@ -27,25 +27,14 @@ constexpr std::size_t kFileFixedSize = 19;
 constexpr std::size_t kMethodAt = 1, kPackedAt = 2, kOrigAt = 6, kTimeAt = 10, kDateAt = 12,
                       kCrcAt = 15;
 
-bool SignatureAt(ArchiveFile& f, std::int64_t pos) {
-    std::array<std::uint8_t, kSignature.size()> b{};
-    return f.Seek(pos) && f.ReadExact(b) &&
-           std::equal(b.begin(), b.end(), kSignature.begin(),
-                      [](std::uint8_t a, char c) { return a == static_cast<std::uint8_t>(c); });
-}
-
 }  // namespace
 
 std::uint8_t SqzOpen(OpenArchiveState& s) {
     // The archive header starts with its signature; leading bytes before it are passed over.
     const std::int64_t start = s.File.Position();
-    std::int64_t at = -1;
-    for (std::int64_t p = start; p < start + kHeaderSearchLimit && p < s.File.Size(); ++p) {
-        if (SignatureAt(s.File, p)) {
-            at = p;
-            break;
-        }
-    }
+    const auto signature =
+        std::span(reinterpret_cast<const std::uint8_t*>(kSignature.data()), kSignature.size());
+    const std::int64_t at = s.File.Find(signature, start, start + kHeaderSearchLimit);
     if (at < 0) {
         return kArcEnd;
     }

@@ -414,8 +414,7 @@ bool DirectoryRecordAt(ArchiveFile& f, std::int64_t pos) {
         return false;
     }
     const std::uint32_t sig = Sig(b);
-    return sig == kCentralSig || sig == kEndSig || sig == kEnd64Sig ||
-           sig == kDigitalSignatureSig;
+    return sig == kCentralSig || sig == kEndSig || sig == kEnd64Sig || sig == kDigitalSignatureSig;
 }
 
 // The local headers cannot go on at `p`. When p lies before the central directory (junk
