@@ -49,7 +49,7 @@ constexpr std::size_t kCenHost = 5, kCenFlags = 8, kCenMethod = 10, kCenTime = 1
                       kCenExtraLen = 30, kCenCommentLen = 32, kCenLocal = 42;
 // End of central directory record, and its Zip64 forms.
 constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kEndCdSize = 12, kEndCdOffset = 16;
+constexpr std::size_t kEndEntries = 10, kEndCdSize = 12, kEndCdOffset = 16;
 constexpr std::size_t kLocatorSize = 20, kLocatorEnd64 = 8;
 constexpr std::size_t kEnd64Size = 56, kEnd64CdSize = 40, kEnd64CdOffset = 48;
 // How far from the end the end record is looked for: its comment (up to 65535 bytes) and
@@ -212,6 +212,7 @@ void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
 // when something (a stub) was put in front without adjusting them.
 struct DirectoryPlace {
     std::int64_t Start = 0, End = 0, Delta = 0;
+    std::size_t Entries = 0;  // as the end record counts them
 };
 
 std::optional<DirectoryPlace> FindDirectory(ArchiveFile& f) {
@@ -257,7 +258,7 @@ std::optional<DirectoryPlace> FindDirectory(ArchiveFile& f) {
     if (cdStart < 0) {
         return std::nullopt;
     }
-    return DirectoryPlace{cdStart, recordAfterCd, cdStart - cdOffset};
+    return DirectoryPlace{cdStart, recordAfterCd, cdStart - cdOffset, end.U16(kEndEntries)};
 }
 
 // One directory header at `at`; false when none stands there.
@@ -306,6 +307,11 @@ void ReadCentralDirectory(OpenArchiveState& s) {
     }
     z.CentralStart = place->Start;
     z.CentralEnd = place->Start;
+    // Room for the entries the end record counts (its 16 bits are a lower bound for Zip64),
+    // no more than the directory's size can hold.
+    const auto fit = static_cast<std::size_t>((place->End - place->Start) /
+                                              static_cast<std::int64_t>(kCentralSize));
+    z.Central.reserve(std::min(place->Entries, fit));
     ZipCentralEntry e;
     for (std::int64_t at = place->Start, next = 0;
          at + static_cast<std::int64_t>(kCentralSize) <= place->End &&
