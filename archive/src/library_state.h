@@ -37,8 +37,9 @@ struct ZipWalkState {
     std::vector<std::uint32_t> ByOffset;   // indices by LocalHeader; empty when Central is so
     std::int64_t CentralStart = -1;        // where the directory stands in the file
     std::int64_t CentralEnd = -1;          // after its last header
-    std::size_t LocalMembers = 0;          // members delivered from local headers
-    std::int64_t LastLocal = -1;           // the local header of the last of them
+    std::size_t LastRank = static_cast<std::size_t>(-1);  // by offset, of the last entry found
+    std::size_t LocalMembers = 0;                         // members delivered from local headers
+    std::int64_t LastLocal = -1;                          // the local header of the last of them
     std::uint16_t LastNameLength = 0;
     static constexpr std::size_t kLocalWalk = static_cast<std::size_t>(-1);
     std::size_t NextCentral = kLocalWalk;  // the directory entry the walk delivers next

@@ -340,22 +340,30 @@ void EnsureCentral(OpenArchiveState& s) {
     }
 }
 
-// The first directory entry, by offset, whose local header stands at or after `pos`.
-std::size_t FirstCentralFrom(const ZipWalkState& z, std::int64_t pos) {
-    const std::size_t n = z.Central.size();
-    const auto indexAt = [&z](std::size_t k) {
-        return z.ByOffset.empty() ? k : static_cast<std::size_t>(z.ByOffset[k]);
-    };
-    std::size_t lo = 0, hi = n;
+// The directory's entries in the order of their offsets: rank k is the k-th of them.
+std::size_t IndexAtRank(const ZipWalkState& z, std::size_t k) {
+    return z.ByOffset.empty() ? k : static_cast<std::size_t>(z.ByOffset[k]);
+}
+
+// The rank of the first directory entry whose local header stands at or after `pos`; the
+// number of entries when there is none.
+std::size_t FirstRankFrom(const ZipWalkState& z, std::int64_t pos) {
+    std::size_t lo = 0, hi = z.Central.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (z.Central[indexAt(mid)].LocalHeader < pos) {
+        if (z.Central[IndexAtRank(z, mid)].LocalHeader < pos) {
             lo = mid + 1;
         } else {
             hi = mid;
         }
     }
-    return lo < n ? indexAt(lo) : kNone;
+    return lo;
+}
+
+// The first directory entry, by offset, whose local header stands at or after `pos`.
+std::size_t FirstCentralFrom(const ZipWalkState& z, std::int64_t pos) {
+    const std::size_t k = FirstRankFrom(z, pos);
+    return k < z.Central.size() ? IndexAtRank(z, k) : kNone;
 }
 
 bool CentralNameIs(ArchiveFile& f, const ZipCentralEntry& c, std::string_view name) {
@@ -374,10 +382,16 @@ bool CentralNameIs(ArchiveFile& f, const ZipCentralEntry& c, std::string_view na
 std::size_t MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t order,
                          std::string_view name) {
     EnsureCentral(s);
-    const ZipWalkState& z = s.Zip;
-    const std::size_t byOffset = FirstCentralFrom(z, pos);
-    if (byOffset != kNone && z.Central[byOffset].LocalHeader == pos) {
-        return byOffset;
+    ZipWalkState& z = s.Zip;
+    // The walk goes through the members in the order of their offsets: the entry after the
+    // last one found is nearly always the next, and needs no search.
+    std::size_t rank = z.LastRank + 1;
+    if (rank >= z.Central.size() || z.Central[IndexAtRank(z, rank)].LocalHeader != pos) {
+        rank = FirstRankFrom(z, pos);
+    }
+    if (rank < z.Central.size() && z.Central[IndexAtRank(z, rank)].LocalHeader == pos) {
+        z.LastRank = rank;
+        return IndexAtRank(z, rank);
     }
     if (order < z.Central.size() && CentralNameIs(s.File, z.Central[order], name)) {
         return order;
