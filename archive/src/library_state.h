@@ -5,6 +5,7 @@
 // global settings.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "arc/archive.h"
@@ -41,6 +42,8 @@ struct ZipWalkState {
     std::size_t LocalMembers = 0;                         // members delivered from local headers
     std::int64_t LastLocal = -1;                          // the local header of the last of them
     std::uint16_t LastNameLength = 0;
+    std::string LocalName;  // the buffers of the local header being read
+    std::vector<std::uint8_t> LocalExtra;
     static constexpr std::size_t kLocalWalk = static_cast<std::size_t>(-1);
     std::size_t NextCentral = kLocalWalk;  // the directory entry the walk delivers next
 };

@@ -463,11 +463,13 @@ std::uint8_t ContinueWithCentral(OpenArchiveState& s, ArcEntry& e, std::int64_t 
 
 // --- members from local headers ----------------------------------------------------------
 
+// A local header as read; name and extra field live in buffers of the walk that every member
+// reuses.
 struct LocalMember {
+    std::string& Name;  // as stored
+    std::vector<std::uint8_t>& Extra;
     std::int64_t At = 0;
     std::uint16_t Flags = 0;
-    std::string Name;  // as stored
-    std::vector<std::uint8_t> Extra;
     std::int64_t DataStart = 0;
     bool Zip64 = false;
 };
@@ -623,7 +625,7 @@ std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e) {
         return CentralStep(s, e);
     }
     const std::int64_t p = s.File.Position();
-    LocalMember m;
+    LocalMember m{s.Zip.LocalName, s.Zip.LocalExtra};
     if (!ReadLocalHeader(s.File, p, m, e)) {
         return ContinueWithCentral(s, e, p);
     }
