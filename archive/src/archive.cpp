@@ -161,7 +161,8 @@ std::uint8_t CloseArchive() {
     if (!state.IsOpen) {
         return SetError(kArcNotOpen);
     }
-    state.Open = detail::OpenArchiveState{};
+    // The rest of the state is set afresh by the next open.
+    state.Open.File.Close();
     state.IsOpen = false;
     return SetError(kArcOk);
 }
