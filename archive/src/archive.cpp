@@ -1,5 +1,7 @@
 #include "arc/archive.h"
 
+#include <fcntl.h>
+
 #include "arc/text_forms.h"
 #include "library_state.h"
 #include "walkers.h"
@@ -9,7 +11,9 @@ ARC_BEGIN_NAMESPACE
 namespace detail {
 
 LibraryState& State() {
-    static LibraryState state;
+    // One state per thread: a program may read archives on several threads, each with its
+    // own open archive.
+    static thread_local LibraryState state;
     return state;
 }
 
@@ -136,12 +140,17 @@ std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& 
 }
 
 std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry) {
+    return OpenArchiveAt(AT_FDCWD, path, path, entry);
+}
+
+std::uint8_t OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
+                           ArcEntry& entry) {
     auto& state = State();
     if (state.IsOpen) {
         CloseArchive();
     }
     ArchiveFile file;
-    int err = file.Open(std::string(path));
+    int err = file.OpenAt(dirFd, std::string(name));
     if (err != 0) {
         return SetError(static_cast<std::uint8_t>(err));
     }

@@ -20,21 +20,21 @@ constexpr std::size_t kBufferSize = 32 * 1024;
 constexpr int kCriticalDriveNotReady = 2;
 constexpr int kCriticalReadFault = 11;
 
-bool ParentDirectoryExists(const std::string& path) {
+bool ParentDirectoryExists(int dirFd, const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) {
         return true;
     }
     std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
     struct stat st {};
-    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(dirFd, parent.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The DOS error number that stands for a failed open.
-int DosErrorOf(int err, const std::string& path) {
+int DosErrorOf(int err, int dirFd, const std::string& path) {
     switch (err) {
         case ENOENT:
-            return ParentDirectoryExists(path) ? 2 : 3;
+            return ParentDirectoryExists(dirFd, path) ? 2 : 3;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
@@ -81,11 +81,15 @@ ArchiveFile::~ArchiveFile() {
 }
 
 int ArchiveFile::Open(const std::string& path) {
+    return OpenAt(AT_FDCWD, path);
+}
+
+int ArchiveFile::OpenAt(int dirFd, const std::string& name) {
     Close();
     // O_NONBLOCK so that a FIFO or device given by mistake cannot block the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return DosErrorOf(errno, path);
+        return DosErrorOf(errno, dirFd, name);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -205,6 +205,23 @@ ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
     return kKindNone;
 }
 
+bool MayBeArchive(std::string_view path) {
+    const std::string upper = UpcaseText(path);
+    if (ArcKind kind = detail::ExtensionKind(upper); kind != kKindNone) {
+        return InSet(AllowedKinds(), kind);
+    }
+    if (upper.find(".EXE") == std::string::npos && upper.find(".COM") == std::string::npos) {
+        return false;
+    }
+    const KindSet tried = SfxKinds() & AllowedKinds();
+    for (const auto& row : SfxTable) {
+        if (InSet(tried, row.Kind)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ListSfxTable(const std::function<void(std::string_view line)>& writeLine) {
     if (!writeLine) {
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The library's state: the one open archive, the kind settings and the status byte. All of it
-// lives in one object per variant (State()), as the tools expect a single open archive and
-// global settings.
+// lives in one object per variant and thread (State()), as the tools expect a single open
+// archive and settings that hold for every call after them.
 
 #include <cstdint>
 #include <string>

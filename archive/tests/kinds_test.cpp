@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "arc/archive.h"
 #include "arc/archive_file.h"
 #include "test_support.h"
 
@@ -132,6 +133,49 @@ TEST(DetectKind, ProgramsNeedSfxKindsAndBothMarkers) {
     ArchiveFile g = ArchiveFile::FromBytes(onlyFirst.bytes());
     EXPECT_EQ(DetectKind(g, "A.EXE"), kKindNone);
     EXPECT_EQ(g.Position(), 0);
+}
+
+TEST(MayBeArchive, OnlyWhereTheExtensionOrAnAllowedSelfExtractorRowCanRecognise) {
+    test::SaveSettings keep;
+    constexpr KindSet kSfxRowKinds =
+        KindBit(kKindArc) | KindBit(kKindLzh) | KindBit(kKindZip) | KindBit(kKindArj);
+    struct Case {
+        const char* path;
+        KindSet allowed;
+        KindSet sfx;
+        bool lister;
+        bool finder;
+    };
+    const Case cases[] = {
+        {"dir/x.zip", kAllKinds, kNoKinds, true, true},
+        {"X.ZIP", kAllKinds & ~KindBit(kKindZip), kAllKinds, false, false},
+        {"X.ZIP", kNoKinds, kAllKinds, false, false},
+        {"notes.txt", kAllKinds, kAllKinds, false, false},
+        {"README", kAllKinds, kAllKinds, false, false},
+        {"setup.exe", kAllKinds, kNoKinds, false, false},
+        {"setup.exe", kAllKinds, KindBit(kKindZip), true, true},
+        {"SETUP.COM", kAllKinds & ~kSfxRowKinds, kAllKinds, false, false},
+        {"SETUP.COM", KindBit(kKindArj), KindBit(kKindZip), false, false},
+        {"tools.com/readme.txt", kAllKinds, kAllKinds, true, true},  // .COM anywhere
+        {"X.A07", kAllKinds, kNoKinds, true, false},
+        {"BACKXZIP", kAllKinds, kNoKinds, true, false},
+        {"OLD.ZIP/NEW.ZIP", kAllKinds, kNoKinds, true, false},
+    };
+    // What the files hold does not matter where the answer is no: a self-extractor that is a
+    // ZIP by its bytes stands for anything that could be recognised.
+    const std::vector<std::uint8_t> program = StubFor(SfxTable[18]);
+    for (const auto& c : cases) {
+        SetAllowedKinds(c.allowed);
+        SetSfxKinds(c.sfx);
+        const bool want = ARC_LISTER ? c.lister : c.finder;
+        EXPECT_EQ(MayBeArchive(c.path), want) << c.path;
+        if (!want) {
+            ArcEntry e;
+            EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(program), c.path, e), kArcNotAllowed)
+                << c.path;
+            CloseArchive();
+        }
+    }
 }
 
 TEST(SfxMatch, ShortFileIsNoMatchAndLeavesTheFileUsable) {

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arc/archive.h"
@@ -740,6 +743,45 @@ TEST(Protocol, MethodsListWithoutAWriterWritesNothing) {
     int lines = 0;
     ListSfxTable([&lines](std::string_view) { ++lines; });
     EXPECT_EQ(lines, 11);
+}
+
+TEST(Protocol, OpensRelativeToADirectoryHandle) {
+    test::SaveSettings keep;
+    const int dir = ::open(ARC_FIXTURE_DIR, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    ArcEntry e;
+    EXPECT_EQ(OpenArchiveAt(dir, "stream.zip", "anywhere/stream.zip", e), kArcOk);
+    EXPECT_EQ(e.Name, "readme.txt");
+    EXPECT_EQ(CloseArchive(), kArcOk);
+    // The path the program shows decides the kind; the name is what is opened.
+    EXPECT_EQ(OpenArchiveAt(dir, "plain.zip", "plain.dat", e), kArcNotAllowed);
+    CloseArchive();
+    EXPECT_EQ(OpenArchiveAt(dir, "no-such-file.zip", "no-such-file.zip", e), 2);
+    EXPECT_EQ(OpenArchiveAt(dir, "no-such-dir/x.zip", "no-such-dir/x.zip", e), 3);
+    EXPECT_EQ(OpenArchiveAt(dir, ".", "x.zip", e), 5);  // a directory
+    ::close(dir);
+}
+
+TEST(Protocol, EachThreadHasItsOwnArchiveStatusAndSettings) {
+    test::SaveSettings keep;
+    SetSfxKinds(KindBit(kKindZip));
+    ArcEntry e;
+    ASSERT_EQ(OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
+    std::thread other([] {
+        EXPECT_EQ(AllowedKinds(), kAllKinds);
+        EXPECT_EQ(SfxKinds(), ARC_LISTER ? kAllKinds : kNoKinds);
+        ArcEntry mine;
+        EXPECT_EQ(NextEntry(mine), kArcNotOpen);
+        SetAllowedKinds(kNoKinds);
+        EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), mine), kArcNotAllowed);
+        CloseArchive();
+    });
+    other.join();
+    EXPECT_EQ(ArcError(), kArcOk);
+    EXPECT_EQ(AllowedKinds(), kAllKinds);
+    EXPECT_EQ(SfxKinds(), KindBit(kKindZip));
+    EXPECT_EQ(NextEntry(e), kArcEnd);  // still this thread's open archive
+    EXPECT_EQ(CloseArchive(), kArcOk);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 // Reading an archive's member directory, one member at a time.
 //
-// How a program uses it (one archive open at a time, library state is global):
+// How a program uses it (one archive open at a time; the library's state, the open archive,
+// the status and the kind settings, belongs to the calling thread, so a thread that reads
+// archives sets the kinds it wants itself):
 //
 //     arc::SetAllowedKinds(arc::kAllKinds);   // and arc::SetSfxKinds(...) per the switches
 //     arc::ArcEntry entry;                    // the caller owns the entry
@@ -59,6 +61,11 @@ std::uint8_t ArcError();
 
 // Opens `path` as an archive (closing a still open one first) and reads the first member.
 std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry);
+
+// The same for the file `name` of the directory whose handle is `dirFd`, so that no path length
+// limits the open; `path` is the file's path as the program shows it and decides the kind.
+std::uint8_t OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
+                           ArcEntry& entry);
 
 // The same for a file already opened (tests, fuzzing): `path` decides the kind as above.
 std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry);

@@ -31,6 +31,8 @@ class ArchiveFile {
 
     // Opens a regular file for reading; returns 0 or the DOS error number (2, 3, 4, 5, 150+n).
     int Open(const std::string& path);
+    // The same for `name` in the directory whose handle is `dirFd` (AT_FDCWD: the current one).
+    int OpenAt(int dirFd, const std::string& name);
     static ArchiveFile FromBytes(std::vector<std::uint8_t> bytes);
 
     bool IsOpen() const { return fd_ >= 0 || memory_ != nullptr; }

@@ -87,6 +87,12 @@ extern const std::array<ExtPattern, 8> ExtTable;
 // self-extractor match the file is left positioned at the row's Start. 0 when nothing matched.
 ArcKind DetectKind(ArchiveFile& file, std::string_view path);
 
+// Whether a file under `path` can be anything but status 240 to OpenArchive with the present
+// settings: its extension gives an allowed kind, or it is a program (.EXE/.COM in the path) and
+// a self-extractor row of a kind both tried and allowed exists. When not, the file need not be
+// opened at all.
+bool MayBeArchive(std::string_view path);
+
 // Whether marker 1 or 2 of `row` stands at its offset in `file`. A short read is a non-match.
 bool SfxMatch(const SfxSignature& row, int marker, ArchiveFile& file);
 
