@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test through CTest: once as a normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer. The tests that need a window manager run
-# under Xvfb and openbox (scripts/with_window_manager.sh).
+# AddressSanitizer and UndefinedBehaviorSanitizer; the console tools, whose walks read on
+# threads, and their libraries once more with ThreadSanitizer. The tests that need a window
+# manager run under Xvfb and openbox (scripts/with_window_manager.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +22,7 @@ run_suite() {
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKLW_SANITIZE=ON
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLW_SANITIZE_THREAD=ON \
+    -DKLW_BUILD_GUI=OFF -DKLW_BUILD_BENCHMARKS=OFF \
+    -DKLW_SUBSYSTEMS="archive;tools/doshost;tools/kaz;tools/fahn"

@@ -2,23 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
-#include <string_view>
 
 namespace dos {
 namespace {
 
-bool IsVirtualFileSystemOfRoot(std::string_view name) {
-    constexpr std::array<std::string_view, 4> kPruned = {"dev", "proc", "run", "sys"};
-    return std::find(kPruned.begin(), kPruned.end(), name) != kPruned.end();
-}
-
-// The kind of an entry whose type readdir did not settle (links, unknown types).
+// The kind of an entry whose type the directory did not settle (links, unknown types).
 enum class Kind { File, Directory, Other };
 
 Kind KindByStat(int dir_fd, const char* name, unsigned char d_type) {
@@ -44,40 +41,51 @@ Kind KindByStat(int dir_fd, const char* name, unsigned char d_type) {
     return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
+// Large reads of the directory: a few system calls even for thousands of entries.
+constexpr std::size_t kReadSize = 64 * 1024;
+
 }  // namespace
 
-DirSearch::DirSearch(const std::string& dir) {
-    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
-    if (handle == nullptr) {
+DirSearch::DirSearch(int dir_fd) {
+    if (dir_fd < 0 || lseek(dir_fd, 0, SEEK_SET) < 0) {
         return;
     }
-    ok_ = true;
-    const bool root = dir == "/";
-    const int dir_fd = dirfd(handle);
-    while (const dirent* d = readdir(handle)) {
-        const char* name = d->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    alignas(dirent64) static thread_local std::array<char, kReadSize> buffer;
+    for (;;) {
+        const ssize_t got = getdents64(dir_fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (root && IsVirtualFileSystemOfRoot(name)) {
-            continue;
+        if (got < 0) {
+            return;
         }
-        Kind kind = Kind::Other;
-        if (d->d_type == DT_DIR) {
-            kind = Kind::Directory;
-        } else if (d->d_type == DT_REG) {
-            kind = Kind::File;
-        } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
-            kind = KindByStat(dir_fd, name, d->d_type);
+        if (got == 0) {
+            break;
         }
-        if (kind != Kind::Other) {
-            const std::size_t length = std::strlen(name);
-            slots_.push_back(Slot{static_cast<std::uint32_t>(names_.size()),
-                                  static_cast<std::uint32_t>(length), kind == Kind::Directory});
-            names_.append(name, length);
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += d->d_reclen;
+            const char* name = d->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                continue;
+            }
+            Kind kind = Kind::Other;
+            if (d->d_type == DT_DIR) {
+                kind = Kind::Directory;
+            } else if (d->d_type == DT_REG) {
+                kind = Kind::File;
+            } else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+                kind = KindByStat(dir_fd, name, d->d_type);
+            }
+            if (kind != Kind::Other) {
+                const std::size_t length = std::strlen(name);
+                slots_.push_back(Slot{static_cast<std::uint32_t>(names_.size()),
+                                      static_cast<std::uint32_t>(length), kind == Kind::Directory});
+                names_.append(name, length);
+            }
         }
     }
-    closedir(handle);
+    ok_ = true;
     // string_view compares bytes as unsigned values, which is byte order.
     const std::string_view names = names_;
     std::sort(slots_.begin(), slots_.end(), [names](const Slot& a, const Slot& b) {
@@ -85,19 +93,37 @@ DirSearch::DirSearch(const std::string& dir) {
     });
 }
 
-bool DirSearch::Next(DirEntry& entry) {
-    if (next_ >= slots_.size()) {
-        return false;
+int OpenDirectory(const std::string& path) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (path.size() < PATH_MAX) {
+        return open(path.empty() ? "." : path.c_str(), kFlags);
     }
-    const Slot& slot = slots_[next_++];
-    entry.name.assign(names_, slot.offset, slot.length);
-    entry.directory = slot.directory;
-    return true;
+    // A longer path is opened piece by piece, each piece ending at a "/".
+    int fd = open(path[0] == '/' ? "/" : ".", kFlags);
+    std::size_t from = path.find_first_not_of('/');
+    while (fd >= 0 && from < path.size()) {
+        std::size_t to = std::min(path.size(), from + PATH_MAX - 1);
+        if (to < path.size()) {
+            const std::size_t slash = path.rfind('/', to);
+            if (slash == std::string::npos || slash <= from) {
+                close(fd);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+            to = slash;
+        }
+        const std::string piece = path.substr(from, to - from);
+        const int next = openat(fd, piece.c_str(), kFlags);
+        close(fd);
+        fd = next;
+        from = path.find_first_not_of('/', to);
+    }
+    return fd;
 }
 
-std::optional<FileDetails> ReadFileDetails(const std::string& path) {
+std::optional<FileDetails> ReadFileDetails(int dir_fd, std::string_view name) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (fstatat(dir_fd, std::string(name).c_str(), &st, 0) != 0) {
         return std::nullopt;
     }
     return FileDetails{static_cast<std::uint64_t>(st.st_size),

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arc/archive.h"
 #include "arc/kinds.h"
@@ -19,6 +21,7 @@
 #include "drives.h"
 #include "keyboard.h"
 #include "parameters.h"
+#include "tree_walk.h"
 
 namespace fahn {
 namespace {
@@ -65,7 +68,7 @@ struct Settings {
 
 // A find: a file, or a member inside the archive file.
 struct FindName {
-    const std::string& file;
+    std::string_view file;
     const arc::ArcEntry* member = nullptr;
 };
 
@@ -75,14 +78,6 @@ void PrintHelp(Console& out) {
 
 void PrintMethods(Console& out) {
     arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
-}
-
-// The directory a jump ends in: p without its trailing "/", a root directory as it is.
-std::string JumpTarget(const std::string& p) {
-    if (p.size() > 1 && p.back() == '/') {
-        return p.substr(0, p.size() - 1);
-    }
-    return p;
 }
 
 // Writes the whole text into the file; a relative name is taken in the directory `dir_fd`.
@@ -102,15 +97,15 @@ void WriteJumpFile(int dir_fd, const char* name, const std::string& text) {
     close(fd);
 }
 
-// Makes the directory current and, when FAHN_JUMP_FILE names a file, writes its full path there
-// (no line end, so that any directory name survives) for the shell function to change to. A
-// relative FAHN_JUMP_FILE names a file of the directory FAHN was started in, which is therefore
-// held open across the change.
-void Jump(const std::string& dir) {
+// Makes the directory of the walk's handle current (so that no path length limits the jump)
+// and, when FAHN_JUMP_FILE names a file, writes its full path there (no line end, so that any
+// directory name survives) for the shell function to change to. A relative FAHN_JUMP_FILE names
+// a file of the directory FAHN was started in, which is therefore held open across the change.
+void Jump(int dir_fd) {
     const char* jump_file = std::getenv("FAHN_JUMP_FILE");
     const bool tell = jump_file != nullptr && *jump_file != '\0';
     const int start_dir = tell ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (dos::ChangeDirectory(dir) && tell) {
+    if (dir_fd >= 0 && fchdir(dir_fd) == 0 && tell) {
         WriteJumpFile(start_dir, jump_file, dos::CurrentDirectory());
     }
     if (start_dir >= 0) {
@@ -118,15 +113,121 @@ void Jump(const std::string& dir) {
     }
 }
 
+std::string MemberDosName(const arc::ArcEntry& member) {
+    return member.NameIsUtf8 ? dos::Cp437FromUtf8(member.Name, '\x7F') : member.Name;
+}
+
+// What the walk's reading threads find out about a file for the search: the details of a file
+// whose name matches, the matching members of an archive.
+struct FileFound : dos::FileResult {
+    explicit FileFound(dos::ResultBudget& b) : budget(b) {}
+    ~FileFound() override { budget.Give(static_cast<std::int64_t>(members.size())); }
+
+    // A matching member, and whether other members came before it since the previous one: the
+    // search asks for keys before every member.
+    struct Member {
+        arc::ArcEntry entry;
+        bool after_others = false;
+    };
+
+    dos::ResultBudget& budget;
+    bool name_found = false;  // the name matches and the file is there: its size and stamp
+    std::int64_t size = 0;
+    std::uint32_t stamp = 0;
+    std::vector<Member> members;
+    bool others_at_end = false;
+    bool read_later = false;  // more finds than may be held: the search reads the archive itself
+};
+
+constexpr unsigned kNameMatches = 1;
+constexpr unsigned kMayBeArchive = 2;
+// Members found ahead of the search that may be held at once.
+constexpr std::int64_t kHeldMembers = 1 << 18;
+
+class FinderWork : public dos::FileWork {
+  public:
+    explicit FinderWork(const Settings& settings)
+        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
+
+    void StartThread() override {
+        arc::SetAllowedKinds(allowed_);
+        arc::SetSfxKinds(sfx_);
+    }
+
+    unsigned Interest(std::string_view dir, std::string_view name) override {
+        unsigned interest = Matches(dos::DosNameFromHost(name)) ? kNameMatches : 0;
+        if (allowed_ != arc::kNoKinds && arc::MayBeArchive(std::string(dir).append(name))) {
+            interest |= kMayBeArchive;
+        }
+        return interest;
+    }
+
+    // Reading an archive's headers costs about as much as eight status calls.
+    unsigned Cost(unsigned interest) const override {
+        return (interest & kMayBeArchive) != 0 ? 8 : 1;
+    }
+
+    std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
+                                          const std::string& path, unsigned interest) override {
+        auto found = std::make_unique<FileFound>(budget_);
+        if ((interest & kNameMatches) != 0) {
+            if (const auto details = dos::ReadFileDetails(dir_fd, name)) {
+                found->name_found = true;
+                found->size = static_cast<std::int64_t>(details->size);
+                found->stamp = arc::DosStampFromUnixTime(details->modified);
+            }
+        }
+        if ((interest & kMayBeArchive) != 0) {
+            ReadMembers(dir_fd, name, path, *found);
+        }
+        return found;
+    }
+
+    bool Matches(const std::string& dos_name) const { return arc::MatchMaskList(masks_, dos_name); }
+
+  private:
+    void ReadMembers(int dir_fd, std::string_view name, const std::string& path, FileFound& found) {
+        arc::ArcEntry member;
+        arc::OpenArchiveAt(dir_fd, name, path, member);
+        bool others = false;
+        while (arc::ArcError() == arc::kArcOk) {
+            if (!member.Name.empty() && Matches(MemberDosName(member))) {
+                if (!budget_.Take()) {
+                    found.read_later = true;
+                    budget_.Give(static_cast<std::int64_t>(found.members.size()));
+                    found.members.clear();
+                    break;
+                }
+                found.members.push_back({member, others});
+                others = false;
+            } else {
+                others = true;
+            }
+            arc::NextEntry(member);
+        }
+        found.others_at_end = others;
+        arc::CloseArchive();
+    }
+
+    const std::string masks_;
+    const arc::KindSet allowed_;
+    const arc::KindSet sfx_;
+    dos::ResultBudget budget_{kHeldMembers};
+};
+
 class Finder {
   public:
     Finder(Console& out, dos::Keyboard& keyboard, const Settings& settings)
-        : out_(out), keyboard_(keyboard), settings_(settings) {}
+        : out_(out), keyboard_(keyboard), settings_(settings), work_(settings) {}
 
     // One search root: starts with Abort false.
     void SearchRoot(const std::string& root) {
         abort_ = false;
-        SearchTree(root);
+        last_heading_.reset();
+        dos::TreeWalk walk(root, work_, dos::WalkOptions{true, dos::DefaultWalkThreads()});
+        walk_ = &walk;
+        SearchTree();
+        walk_ = nullptr;
     }
 
     // A yes to a jump prompt ends the program.
@@ -135,45 +236,72 @@ class Finder {
   private:
     bool Stopped() const { return abort_ || ended_; }
 
-    void SearchTree(const std::string& p) {
-        dos::DirSearch search(p);
-        dos::DirEntry entry;
-        while (!Stopped() && search.Next(entry)) {
-            if (keyboard_.KeyPressed()) {
-                CheckKeys();
-            }
+    void PollKeys() {
+        if (keyboard_.KeyPressed()) {
+            CheckKeys();
+        }
+    }
+
+    // The walk gives the entries of each directory in order, a subdirectory's tree at its place.
+    void SearchTree() {
+        dos::WalkEntry entry;
+        while (!Stopped() && walk_->Next(entry)) {
+            PollKeys();
             if (entry.directory) {
-                SearchTree(p + entry.name + "/");
+                if (!Stopped()) {
+                    walk_->Enter();
+                }
                 continue;
             }
-            if (Matches(dos::DosNameFromHost(entry.name))) {
-                if (const auto details = dos::ReadFileDetails(p + entry.name)) {
-                    PrintHeading(p);
-                    PrintFind(FindName{entry.name}, p, static_cast<std::int64_t>(details->size),
-                              arc::DosStampFromUnixTime(details->modified));
-                }
+            const auto* found = static_cast<const FileFound*>(entry.result.get());
+            if (found == nullptr) {
+                continue;
+            }
+            if (found->name_found) {
+                PrintHeading();
+                PrintFind(FindName{entry.name}, found->size, found->stamp);
             }
             if (!Stopped()) {
-                SearchArchive(entry.name, p);
+                if (found->read_later) {
+                    SearchArchive(entry.name);
+                } else {
+                    PrintMembers(entry.name, *found);
+                }
             }
         }
     }
 
-    void SearchArchive(const std::string& name, const std::string& p) {
-        // With no kind allowed, no file can open as an archive: the call would only cost a
-        // file open per file.
-        if (arc::AllowedKinds() == arc::kNoKinds) {
-            return;
-        }
-        arc::ArcEntry member;
-        arc::OpenArchive(p + name, member);
-        while (arc::ArcError() == arc::kArcOk && !Stopped()) {
-            if (keyboard_.KeyPressed()) {
-                CheckKeys();
+    // The members found ahead, with the keys asked for as if each member were read now.
+    void PrintMembers(std::string_view name, const FileFound& found) {
+        for (const FileFound::Member& m : found.members) {
+            if (m.after_others) {
+                if (Stopped()) {
+                    return;
+                }
+                PollKeys();
             }
-            if (!member.Name.empty() && Matches(MemberDosName(member))) {
-                PrintHeading(p);
-                PrintFind(FindName{name, &member}, p, member.OrigSize, member.Stamp);
+            if (Stopped()) {
+                return;
+            }
+            PollKeys();
+            PrintMember(name, m.entry);
+            if (ended_) {
+                return;
+            }
+        }
+        if (found.others_at_end && !Stopped()) {
+            PollKeys();
+        }
+    }
+
+    void SearchArchive(std::string_view name) {
+        const std::string path = walk_->path() + std::string(name);
+        arc::ArcEntry member;
+        arc::OpenArchiveAt(walk_->DirectoryHandle(), name, path, member);
+        while (arc::ArcError() == arc::kArcOk && !Stopped()) {
+            PollKeys();
+            if (!member.Name.empty() && work_.Matches(MemberDosName(member))) {
+                PrintMember(name, member);
             }
             if (ended_) {
                 break;
@@ -183,24 +311,21 @@ class Finder {
         arc::CloseArchive();
     }
 
-    static std::string MemberDosName(const arc::ArcEntry& member) {
-        return member.NameIsUtf8 ? dos::Cp437FromUtf8(member.Name, '\x7F') : member.Name;
-    }
-
-    bool Matches(const std::string& dos_name) const {
-        return arc::MatchMaskList(settings_.MaskList, dos_name);
+    void PrintMember(std::string_view name, const arc::ArcEntry& member) {
+        PrintHeading();
+        PrintFind(FindName{name, &member}, member.OrigSize, member.Stamp);
     }
 
     // The heading stands before a directory's first find and again whenever the finds of another
     // directory (a subdirectory's) were printed since, so that no find stands under a heading
     // that is not its directory's.
-    void PrintHeading(const std::string& p) {
-        if (last_heading_ == p) {
+    void PrintHeading() {
+        if (last_heading_ == walk_->directory_number()) {
             return;
         }
-        last_heading_ = p;
+        last_heading_ = walk_->directory_number();
         out_.EndLine();
-        out_.Put(p, Text::Host);
+        out_.Put(walk_->path(), Text::Host);
         out_.EndLine();
     }
 
@@ -221,8 +346,7 @@ class Finder {
         return shown >= 24;
     }
 
-    void PrintFind(const FindName& n, const std::string& p, std::int64_t size,
-                   std::uint32_t stamp) {
+    void PrintFind(const FindName& n, std::int64_t size, std::uint32_t stamp) {
         const arc::UnpackedStamp s = arc::UnpackStamp(stamp);
         out_.Put("    ");
         const bool filled = PutFindName(n);
@@ -244,7 +368,7 @@ class Finder {
                 out_.Put(" ");
                 out_.Put(std::string(1, static_cast<char>(key)));
                 out_.Flush();
-                Jump(JumpTarget(p));
+                Jump(walk_->DirectoryHandle());
                 ended_ = true;
                 return;
             }
@@ -281,7 +405,9 @@ class Finder {
     Console& out_;
     dos::Keyboard& keyboard_;
     const Settings& settings_;
-    std::optional<std::string> last_heading_;
+    FinderWork work_;
+    dos::TreeWalk* walk_ = nullptr;
+    std::optional<std::uint64_t> last_heading_;  // the directory whose heading was printed last
     bool abort_ = false;
     bool ended_ = false;
 };

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arc/archive.h"
 #include "arc/kinds.h"
@@ -12,9 +14,9 @@
 #include "arc/text_forms.h"
 #include "code_page_437.h"
 #include "console.h"
-#include "dir_search.h"
 #include "drives.h"
 #include "parameters.h"
+#include "tree_walk.h"
 
 namespace kaz {
 namespace {
@@ -97,20 +99,99 @@ void PrintMethods(Console& out) {
     arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
 }
 
+// What the walk's reading threads find out about an archive: its kind and members.
+struct ArchiveRead : dos::FileResult {
+    explicit ArchiveRead(dos::ResultBudget& b) : budget(b) {}
+    ~ArchiveRead() override { budget.Give(static_cast<std::int64_t>(members.size())); }
+
+    dos::ResultBudget& budget;
+    bool opened = false;  // the first member could be read: the archive has a heading
+    arc::ArcKind kind = arc::kKindNone;
+    std::vector<arc::ArcEntry> members;  // those with a name
+    bool read_later = false;  // more members than may be held: the lister reads it itself
+};
+
+// Members read ahead of the listing that may be held at once.
+constexpr std::int64_t kHeldMembers = 1 << 18;
+
+class ListerWork : public dos::FileWork {
+  public:
+    explicit ListerWork(const Settings& settings)
+        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
+
+    void StartThread() override {
+        arc::SetAllowedKinds(allowed_);
+        arc::SetSfxKinds(sfx_);
+    }
+
+    unsigned Interest(std::string_view dir, std::string_view name) override {
+        return arc::MatchMaskList(masks_, dos::DosNameFromHost(name)) &&
+                       arc::MayBeArchive(std::string(dir).append(name))
+                   ? 1
+                   : 0;
+    }
+
+    // Reading an archive's headers costs about as much as eight status calls.
+    unsigned Cost(unsigned) const override { return 8; }
+
+    std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
+                                          const std::string& path, unsigned) override {
+        auto read = std::make_unique<ArchiveRead>(budget_);
+        arc::ArcEntry entry;
+        arc::OpenArchiveAt(dir_fd, name, path, entry);
+        read->opened = arc::ArcError() == arc::kArcOk;
+        read->kind = entry.Kind;
+        while (arc::ArcError() == arc::kArcOk) {
+            if (!entry.Name.empty()) {
+                if (!budget_.Take()) {
+                    read->read_later = true;
+                    break;
+                }
+                read->members.push_back(entry);
+            }
+            arc::NextEntry(entry);
+        }
+        arc::CloseArchive();
+        return read;
+    }
+
+  private:
+    const std::string masks_;
+    const arc::KindSet allowed_;
+    const arc::KindSet sfx_;
+    dos::ResultBudget budget_{kHeldMembers};
+};
+
 class Lister {
   public:
-    Lister(Console& out, const Settings& settings) : out_(out), settings_(settings) {}
+    Lister(Console& out, const Settings& settings)
+        : out_(out), settings_(settings), work_(settings) {}
 
+    // The walk gives the entries of each directory in order, with -r a subdirectory's tree at
+    // its place; directories are never matched against the masks.
     void ListTree(const std::string& p) {
-        dos::DirSearch search(p);
-        dos::DirEntry entry;
-        while (search.Next(entry)) {
+        dos::TreeWalk walk(p, work_,
+                           dos::WalkOptions{settings_.Recurse, dos::DefaultWalkThreads()});
+        dos::WalkEntry entry;
+        while (walk.Next(entry)) {
             if (entry.directory) {
-                if (settings_.Recurse) {
-                    ListTree(p + entry.name + "/");
-                }
-            } else if (arc::MatchMaskList(settings_.MaskList, dos::DosNameFromHost(entry.name))) {
-                ListArchive(p + entry.name);
+                walk.Enter();
+                continue;
+            }
+            const auto* read = static_cast<const ArchiveRead*>(entry.result.get());
+            if (read == nullptr) {
+                continue;
+            }
+            const std::string path = walk.path() + std::string(entry.name);
+            if (read->read_later) {
+                ListArchive(walk.DirectoryHandle(), entry.name, path);
+                continue;
+            }
+            if (read->opened) {
+                PrintHeading(read->kind, path);
+            }
+            for (const arc::ArcEntry& member : read->members) {
+                HandleEntry(member);
             }
         }
     }
@@ -135,9 +216,9 @@ class Lister {
     }
 
   private:
-    void ListArchive(const std::string& path) {
+    void ListArchive(int dir_fd, std::string_view name, const std::string& path) {
         arc::ArcEntry entry;
-        arc::OpenArchive(path, entry);
+        arc::OpenArchiveAt(dir_fd, name, path, entry);
         if (arc::ArcError() == arc::kArcOk) {
             PrintHeading(entry.Kind, path);
         }
@@ -189,6 +270,7 @@ class Lister {
 
     Console& out_;
     const Settings& settings_;
+    ListerWork work_;
     Totals totals_;
 };
 

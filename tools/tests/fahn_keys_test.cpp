@@ -102,5 +102,43 @@ TEST(FahnKeys, JumpToTheDirectoryOfAMemberFind) {
     EXPECT_EQ(ReadFile(tree.Path("jump")), tree.Path("j/sub/deep"));
 }
 
+// Keys typed at the prompts of a long search: the output with reading threads is the output of
+// the printing walk alone, pauses and Esc included.
+TEST(FahnKeys, ReadingThreadsChangeNothingOfPauseAndEsc) {
+    TempTree tree;
+    ManyDirectories(tree, "many");
+    constexpr int kPrompts = 60;
+    const auto session = [&tree](const char* threads) {
+        PtyOptions options = Fahn(tree, {"-j", "many/*.txt"});
+        options.env.push_back(std::string("DOSHOST_WALK_THREADS=") + threads);
+        PtyRun run(options);
+        run.Start();
+        for (int prompt = 1; prompt <= kPrompts && run.ReadUntil("Jump?"); ++prompt) {
+            if (prompt == kPrompts) {
+                run.Type("n\x1b");  // go on, then Esc before the next entry or member
+            } else if (prompt % 7 == 0) {
+                run.Type("nx");  // go on, then a key that pauses
+                EXPECT_TRUE(run.ReadUntil(kPause));
+                run.Type(" ");
+            } else {
+                run.Type("n");
+            }
+        }
+        const std::string out = run.Finish();
+        EXPECT_EQ(run.exit_code(), 0);
+        return out;
+    };
+    const std::string alone = session("0");
+    std::size_t prompts = 0;
+    for (std::size_t at = alone.find("Jump?"); at != std::string::npos;
+         at = alone.find("Jump?", at + 1)) {
+        ++prompts;
+    }
+    EXPECT_EQ(prompts, static_cast<std::size_t>(kPrompts));
+    for (const char* threads : {"2", "16"}) {
+        EXPECT_EQ(session(threads), alone) << threads << " threads";
+    }
+}
+
 }  // namespace
 }  // namespace tools_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,95 @@ TEST(Fahn, C1ControlsInNamesAreShownAsQuestionMarks) {
         EXPECT_EQ(Fahn(tree, {"c/*.txt"}, Locale::Latin1).out, Lines(shown, Locale::Latin1));
     }
     EXPECT_EQ(Fahn(tree, {"c/*.txt"}).out, Lines(shown, Locale::C));
+}
+
+TEST(Fahn, FindsDeeperThanAPathCanName) {
+    TempTree tree;
+    // 5,000 and 8,000 characters deep; the finds come before the deeper directory.
+    std::string deep = "deep";
+    for (int level = 0; level < 25; ++level) {
+        deep += "/" + std::string(200, 'z');
+    }
+    std::string deeper = deep;
+    for (int level = 0; level < 15; ++level) {
+        deeper += "/" + std::string(200, 'z');
+    }
+    tree.Fixture("demo.zip", deep + "/demo.zip");
+    tree.File(deep + "/t.txt", "tt");
+    tree.File(deeper + "/u.txt", "uuu");
+    EXPECT_EQ(Fahn(tree, {"deep/*.txt"}).out,
+              Lines({"", deep + "/", kReadme, kGuide,
+                     "    t.txt                            2  05.03.95  14:30", "", deeper + "/",
+                     "    u.txt                            3  05.03.95  14:30"},
+                    Locale::C));
+}
+
+TEST(Fahn, NoVirtualFileSystemsAndNoDirectoryTwice) {
+    std::string why;
+    if (!PrivateMounts(why)) {
+        GTEST_SKIP() << why;
+    }
+    TempTree tree;
+    tree.File("m/a/x.txt", "x");
+    for (const char* dir : {"m/b", "m/c", "m/p"}) {
+        tree.Dir(dir);
+    }
+    const Mount same(tree.Path("m/a"), tree.Path("m/b"));  // the same directory again
+    const Mount inside(tree.Path("m"), tree.Path("m/c"));  // the start inside itself
+    const Mount proc("proc", tree.Path("m/p"), "proc");    // a second proc
+    for (const Mount* mount : {&same, &inside, &proc}) {
+        if (!mount->ok()) {
+            GTEST_SKIP() << mount->error();
+        }
+    }
+    EXPECT_EQ(
+        Fahn(tree, {"m/*.txt", "m/cpuinfo"}).out,
+        Lines({"", "m/a/", "    x.txt                            1  05.03.95  14:30"}, Locale::C));
+}
+
+TEST(Fahn, OpensOnlyFilesThatCanBeArchives) {
+    TempTree tree;
+    tree.File("o/a.txt", "a");
+    tree.File("o/b.dat", "b");
+    tree.Fixture("demo.zip", "o/c.zip");
+    tree.File("o/d.exe", "MZ, but no self-extractor");
+    tree.Fixture("tools.arj", "o/e/f.arj");
+    tree.File("o/tools.com/readme.txt", "a program's name in the path");
+    const std::vector<std::string> dirs = {"o", "o/e", "o/tools.com"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {{"o/*.txt"}, {"c.zip", "f.arj"}},
+        {{"-s", "o/*.txt"}, {"c.zip", "d.exe", "f.arj", "readme.txt"}},
+        {{"-n", "o/*.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(FilesOpened(tree, dirs, [&] { out = Fahn(tree, c.args).out; }), c.opened)
+            << c.args[0];
+        EXPECT_NE(out.find("a.txt"), std::string::npos);
+    }
+}
+
+// The output with reading threads is the output of the printing walk alone.
+TEST(Fahn, ReadingThreadsPrintWhatTheWalkAlonePrints) {
+    TempTree tree;
+    ManyDirectories(tree, "many");
+    const std::vector<std::string> arg_sets[] = {
+        {"many/*.txt"},
+        {"-s", "-j", "many/*.TXT", "many/*.c"},
+        {"-n", "many/f1*.*"},
+    };
+    for (const auto& args : arg_sets) {
+        const std::string alone = Fahn(tree, args, Locale::C, {{"DOSHOST_WALK_THREADS", "0"}}).out;
+        EXPECT_GT(std::count(alone.begin(), alone.end(), '\n'), 200) << args[0];
+        for (const char* threads : {"1", "4", "16"}) {
+            EXPECT_EQ(Fahn(tree, args, Locale::C, {{"DOSHOST_WALK_THREADS", threads}}).out, alone)
+                << args[0] << ", " << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

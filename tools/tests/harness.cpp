@@ -1,9 +1,14 @@
 #include "harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +19,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,6 +39,29 @@ const char* LocaleName(Locale locale) {
             return "de_DE.ISO-8859-1";
     }
     return "C";
+}
+
+// Removes a directory tree through handles, so that no path length limits it.
+void RemoveTreeAt(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        std::vector<std::string> names;
+        if (DIR* dir = fdopendir(dup(fd))) {
+            while (const dirent* d = readdir(dir)) {
+                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
+                    names.emplace_back(d->d_name);
+                }
+            }
+            closedir(dir);
+        }
+        for (const std::string& entry : names) {
+            if (unlinkat(fd, entry.c_str(), 0) != 0) {
+                RemoveTreeAt(fd, entry.c_str());
+            }
+        }
+        close(fd);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 std::vector<std::string> Environment(const RunOptions& options) {
@@ -168,6 +198,25 @@ TempTree::~TempTree() {
         }
     }
     fs::remove_all(root_, ec);
+    if (fs::exists(root_, ec)) {
+        RemoveTreeAt(AT_FDCWD, root_.c_str());  // deeper than a path can name
+    }
+}
+
+int TempTree::OpenDirectoryAt(std::string_view relative) const {
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::size_t from = 0;
+    while (fd >= 0 && from < relative.size()) {
+        std::size_t to = relative.find('/', from);
+        to = to == std::string_view::npos ? relative.size() : to;
+        const std::string name(relative.substr(from, to - from));
+        mkdirat(fd, name.c_str(), 0755);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        from = to + 1;
+    }
+    return fd;
 }
 
 void TempTree::Dir(std::string_view relative) const {
@@ -177,16 +226,30 @@ void TempTree::Dir(std::string_view relative) const {
 
 void TempTree::File(std::string_view relative, std::string_view content,
                     std::string_view utc_time) const {
+    std::tm tm{};
+    std::istringstream in{std::string(utc_time)};
+    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+    const std::array<timespec, 2> times = {timespec{timegm(&tm), 0}, timespec{timegm(&tm), 0}};
     const fs::path path = Path(relative);
+    if (path.string().size() >= PATH_MAX) {
+        // Deeper than a path can name: made through the handles of its directories.
+        const std::size_t slash = relative.rfind('/');
+        const int dir = OpenDirectoryAt(relative.substr(0, slash));
+        const std::string name(relative.substr(slash + 1));
+        const int fd = openat(dir, name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        if (write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            throw std::runtime_error("write " + name);
+        }
+        futimens(fd, times.data());
+        close(fd);
+        close(dir);
+        return;
+    }
     fs::create_directories(path.parent_path());
     {
         std::ofstream file(path, std::ios::binary);
         file.write(content.data(), static_cast<std::streamsize>(content.size()));
     }
-    std::tm tm{};
-    std::istringstream in{std::string(utc_time)};
-    in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
-    const std::array<timespec, 2> times = {timespec{timegm(&tm), 0}, timespec{timegm(&tm), 0}};
     utimensat(AT_FDCWD, path.c_str(), times.data(), 0);
 }
 
@@ -201,6 +264,80 @@ std::string ReadFile(const std::string& path) {
 
 std::string FixturePath(std::string_view name) {
     return std::string(FIXTURE_DIR) + "/" + std::string(name);
+}
+
+void ManyDirectories(const TempTree& tree, std::string_view top) {
+    std::mt19937 random(14);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::array<const char*, 4> archives = {"demo.zip", "tools.arj", "pack.lzh", "old.arc"};
+    std::vector<std::string> dirs = {std::string(top)};
+    for (int d = 0; d < 300; ++d) {
+        dirs.push_back(dirs[pick(dirs.size())] + (pick(2) == 0 ? "/d" : "/D") + std::to_string(d));
+    }
+    for (std::size_t d = 0; d < dirs.size(); ++d) {
+        const std::string& dir = dirs[d];
+        tree.Dir(dir);
+        for (std::size_t f = pick(12); f > 0; --f) {
+            const char* kinds[] = {".txt", ".TXT", ".dat", ".doc"};
+            tree.File(dir + "/f" + std::to_string(pick(40)) + kinds[pick(4)], "x");
+        }
+        if (pick(3) == 0) {
+            const char* archive = archives[pick(archives.size())];
+            tree.Fixture(archive, dir + "/a" + std::to_string(d) + std::strchr(archive, '.'));
+        }
+    }
+}
+
+std::vector<std::string> FilesOpened(const TempTree& tree, const std::vector<std::string>& dirs,
+                                     const std::function<void()>& run) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) {
+        throw std::runtime_error("inotify_init1");
+    }
+    for (const std::string& dir : dirs) {
+        if (inotify_add_watch(watch, tree.Path(dir).c_str(), IN_OPEN) < 0) {
+            throw std::runtime_error("inotify_add_watch " + dir);
+        }
+    }
+    run();
+    std::set<std::string> names;
+    alignas(inotify_event) std::array<char, 65536> buffer{};
+    ssize_t got = 0;
+    while ((got = read(watch, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+            if ((event->mask & IN_ISDIR) == 0 && event->len > 0) {
+                names.insert(event->name);
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    return {names.begin(), names.end()};
+}
+
+bool PrivateMounts(std::string& why) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("no mounts of its own for the test: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+Mount::Mount(const std::string& source, const std::string& target, const std::string& type)
+    : target_(target) {
+    ok_ = mount(source.c_str(), target.c_str(), type.empty() ? nullptr : type.c_str(),
+                type.empty() ? MS_BIND : 0, nullptr) == 0;
+    if (!ok_) {
+        error_ = "cannot mount " + target + ": " + std::strerror(errno);
+    }
+}
+
+Mount::~Mount() {
+    if (ok_) {
+        umount2(target_.c_str(), MNT_DETACH);
+    }
 }
 
 std::string SelfExtractor(const std::string& zip_bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -54,18 +55,51 @@ class TempTree {
     }
 
     void Dir(std::string_view relative) const;
-    // Writes a file (making its directories) and sets its modification time, in UTC.
+    // Writes a file (making its directories) and sets its modification time, in UTC; also
+    // deeper than a path can name.
     void File(std::string_view relative, std::string_view content,
               std::string_view utc_time = "1995-03-05 14:30:00") const;
     // Copies a fixture archive.
     void Fixture(std::string_view fixture, std::string_view relative) const;
 
   private:
+    // The handle of a directory of the tree, made where missing, one directory at a time.
+    int OpenDirectoryAt(std::string_view relative) const;
+
     std::string root_;
 };
 
 std::string ReadFile(const std::string& path);
 std::string FixturePath(std::string_view name);
+
+// A tree under `top` of a few hundred directories, some wide, some deep, holding .txt files,
+// files of other names and archives among them (made with the fixtures), for comparing walks.
+void ManyDirectories(const TempTree& tree, std::string_view top);
+
+// The names of the files (not directories) opened in the given directories of the tree while
+// `run` ran, each once, in byte order.
+std::vector<std::string> FilesOpened(const TempTree& tree, const std::vector<std::string>& dirs,
+                                     const std::function<void()>& run);
+
+// Makes the mounts of this test process its own, so that a test's mounts vanish with it; false,
+// with the reason, where the system does not allow it.
+bool PrivateMounts(std::string& why);
+
+// Mounts for the life of the object (in the private mounts): a bind mount when `type` is empty.
+class Mount {
+  public:
+    Mount(const std::string& source, const std::string& target, const std::string& type = "");
+    ~Mount();
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string target_;
+    bool ok_ = false;
+    std::string error_;
+};
 
 // A program file that the self-extractor table knows (the "PKZip 2.04 SFX" row): a stub with
 // its markers, "PKLITE" at offset 30 and the ZIP local header at 15563, followed by the zip.

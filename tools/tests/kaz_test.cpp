@@ -516,5 +516,54 @@ TEST(Kaz, WideNumbersNeverRunTogether) {
               Locale::C));
 }
 
+TEST(Kaz, ListsArchivesDeeperThanAPathCanName) {
+    TempTree tree;
+    std::string deep = "deep";
+    for (int level = 0; level < 30; ++level) {
+        deep += "/" + std::string(200, 'z');
+    }
+    tree.Fixture("demo.zip", deep + "/demo.zip");
+    EXPECT_EQ(
+        Kaz(tree, {"-r", "deep/"}).out,
+        Lines({"", "PKZip: " + deep + "/demo.zip", kRule, kReadme, kEmpty, kGuideZip, kTotalsRule,
+               "Gesamt:           1480        84     5.7    ... in insgesamt 3 Dateien"},
+              Locale::C));
+}
+
+TEST(Kaz, OpensOnlyFilesThatCanBeArchives) {
+    TempTree tree;
+    tree.File("o/a.txt", "a");
+    tree.Fixture("demo.zip", "o/c.zip");
+    tree.File("o/d.exe", "MZ, but no self-extractor");
+    tree.Fixture("tools.arj", "o/e/f.arj");
+    tree.File("o/tools.com/readme.txt", "a program's name in the path");
+    const std::vector<std::string> dirs = {"o", "o/e", "o/tools.com"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {{"-r", "o/*.*"}, {"c.zip", "d.exe", "f.arj", "readme.txt"}},
+        {{"-r", "-s", "o/*.*"}, {"c.zip", "f.arj"}},
+        {{"-r", "o/"}, {"c.zip", "f.arj"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilesOpened(tree, dirs, [&] { Kaz(tree, c.args); }), c.opened) << c.args[1];
+    }
+}
+
+TEST(Kaz, ReadingThreadsPrintWhatTheWalkAlonePrints) {
+    TempTree tree;
+    ManyDirectories(tree, "many");
+    const std::vector<std::string> arg_sets[] = {{"-r", "many/"}, {"-r", "many/*.*"}, {"many/"}};
+    for (const auto& args : arg_sets) {
+        const std::string alone = Kaz(tree, args, Locale::C, {{"DOSHOST_WALK_THREADS", "0"}}).out;
+        for (const char* threads : {"1", "4", "16"}) {
+            EXPECT_EQ(Kaz(tree, args, Locale::C, {{"DOSHOST_WALK_THREADS", threads}}).out, alone)
+                << args.back() << ", " << threads << " threads";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tools_test

@@ -213,8 +213,8 @@ TEST(Robustness, PathsLongerThanTheSystemAllows) {
     }
     close(fd);
     const RunResult kaz = Check(kKaz, tree, {"-r", "deep/"});
-    // Paths of up to 4096 bytes open: the archives of levels 0 to 20 (5 + 20 * 201 + 5 bytes).
-    EXPECT_NE(kaz.out.find("in insgesamt 63 Dateien"), std::string::npos)
+    // Every level is searched, also below the 4096 bytes a path can have (from level 21 on).
+    EXPECT_NE(kaz.out.find("in insgesamt 90 Dateien"), std::string::npos)
         << kaz.out.substr(kaz.out.size() > 200 ? kaz.out.size() - 200 : 0);
     const RunResult fahn = Check(kFahn, tree, {"deep/*.txt"});
     std::size_t finds = 0;
@@ -222,7 +222,7 @@ TEST(Robustness, PathsLongerThanTheSystemAllows) {
          ++at) {
         ++finds;
     }
-    EXPECT_EQ(finds, 21u);
+    EXPECT_EQ(finds, 30u);
     EXPECT_EQ(std::system(("rm -rf '" + tree.Path("deep") + "'").c_str()), 0);
 }
 

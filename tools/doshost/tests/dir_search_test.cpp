@@ -1,11 +1,14 @@
 #include "dir_search.h"
 
+#include "walk_test_support.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,19 +26,22 @@ class DirSearchTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern + "/";
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { RemoveTree(root_); }
 
     void MakeFile(const std::string& name, const std::string& content = "") {
         std::ofstream(root_ + name, std::ios::binary) << content;
     }
 
     // Names and kinds as the search reports them, "/" marking directories.
-    std::vector<std::string> Listing(const std::string& dir) {
+    static std::vector<std::string> Listing(const std::string& dir) {
         std::vector<std::string> names;
-        DirSearch search(dir);
-        DirEntry entry;
-        while (search.Next(entry)) {
-            names.push_back(entry.name + (entry.directory ? "/" : ""));
+        const int fd = OpenDirectory(dir);
+        DirSearch search(fd);
+        for (std::size_t i = 0; i < search.size(); ++i) {
+            names.push_back(std::string(search.name(i)) + (search.directory(i) ? "/" : ""));
+        }
+        if (fd >= 0) {
+            close(fd);
         }
         return names;
     }
@@ -76,31 +82,43 @@ TEST_F(DirSearchTest, CurrentDirectoryWhenEmpty) {
 }
 
 TEST_F(DirSearchTest, MissingDirectoryHasNoEntries) {
-    DirSearch search(root_ + "nowhere/");
-    DirEntry entry;
+    EXPECT_EQ(OpenDirectory(root_ + "nowhere/"), -1);
+    DirSearch search(-1);
     EXPECT_FALSE(search.ok());
-    EXPECT_FALSE(search.Next(entry));
+    EXPECT_EQ(search.size(), 0u);
 }
 
-TEST(DirSearchRoot, LeavesOutVirtualFileSystems) {
-    const std::vector<std::string> pruned = {"dev/", "proc/", "run/", "sys/"};
-    DirSearch search("/");
-    DirEntry entry;
-    bool saw_etc = false;
-    while (search.Next(entry)) {
-        const std::string shown = entry.name + (entry.directory ? "/" : "");
-        EXPECT_EQ(std::count(pruned.begin(), pruned.end(), shown), 0) << shown;
-        saw_etc = saw_etc || shown == "etc/";
+TEST_F(DirSearchTest, OpensPathsLongerThanTheSystemTakesAtOnce) {
+    // The system takes no such path in one piece: the tree is made through handles.
+    const std::string name(200, 'd');
+    int fd = OpenDirectory(root_);
+    std::string deep = root_;
+    while (deep.size() <= PATH_MAX + 1000) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        deep += name + "/";
     }
-    EXPECT_TRUE(saw_etc);
+    close(openat(fd, "bottom", O_CREAT | O_WRONLY, 0600));
+    close(fd);
+    EXPECT_EQ(Listing(deep), std::vector<std::string>{"bottom"});
+    EXPECT_EQ(Listing(deep.substr(0, deep.size() - 1)), std::vector<std::string>{"bottom"});
+    EXPECT_TRUE(Listing(deep + "none/").empty());
 }
 
-TEST_F(DirSearchTest, FileDetailsOfAFile) {
+TEST_F(DirSearchTest, FileDetailsOfAFileAndOfALinkToOne) {
     MakeFile("f", std::string(1234, 'x'));
-    const auto details = ReadFileDetails(root_ + "f");
-    ASSERT_TRUE(details.has_value());
-    EXPECT_EQ(details->size, 1234u);
-    EXPECT_FALSE(ReadFileDetails(root_ + "none").has_value());
+    fs::create_symlink(root_ + "f", root_ + "link");
+    const int dir = OpenDirectory(root_);
+    for (const char* name : {"f", "link"}) {
+        const auto details = ReadFileDetails(dir, name);
+        ASSERT_TRUE(details.has_value()) << name;
+        EXPECT_EQ(details->size, 1234u) << name;
+    }
+    EXPECT_FALSE(ReadFileDetails(dir, "none").has_value());
+    close(dir);
 }
 
 }  // namespace

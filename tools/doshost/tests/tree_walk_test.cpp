@@ -1,0 +1,356 @@
+#include "tree_walk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "walk_test_support.h"
+
+namespace dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the test's work keeps of a file: its content, read through the directory's handle, and
+// the path the walk gave.
+struct Content : FileResult {
+    std::string text;
+    std::string path;
+};
+
+// Wants the files whose names end in ".w".
+class ReadWanted : public FileWork {
+  public:
+    void StartThread() override { ++threads; }
+    unsigned Interest(std::string_view, std::string_view name) override {
+        return name.size() >= 2 && name.substr(name.size() - 2) == ".w" ? 1 : 0;
+    }
+    std::unique_ptr<FileResult> Read(int dir_fd, std::string_view name, const std::string& path,
+                                     unsigned) override {
+        ++reads;
+        auto result = std::make_unique<Content>();
+        result->path = path;
+        const int fd = openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[256];
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            result->text.assign(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+            close(fd);
+        }
+        return result;
+    }
+    std::atomic<int> threads{0};
+    std::atomic<int> reads{0};
+};
+
+struct WalkPlan {
+    unsigned threads = 0;
+    bool recurse = true;
+    std::string skip_prefix;     // directories whose names begin so are not entered
+    std::size_t stop_after = 0;  // entries taken before the walk is given up (0: all)
+};
+
+WalkPlan Plan(unsigned threads, bool recurse = true) {
+    WalkPlan plan;
+    plan.threads = threads;
+    plan.recurse = recurse;
+    return plan;
+}
+
+// The walk as lines: the directory's number, the entry's path, and for a directory whether it
+// was entered, for a file what the work read.
+std::vector<std::string> Transcript(const std::string& root, const WalkPlan& plan) {
+    ReadWanted work;
+    TreeWalk walk(root, work, WalkOptions{plan.recurse, plan.threads});
+    std::vector<std::string> lines;
+    WalkEntry entry;
+    while (walk.Next(entry)) {
+        std::string line =
+            std::to_string(walk.directory_number()) + " " + walk.path() + std::string(entry.name);
+        if (entry.directory) {
+            const bool skip = !plan.skip_prefix.empty() && entry.name.starts_with(plan.skip_prefix);
+            line += skip ? "/ skipped" : walk.Enter() ? "/ entered" : "/ passed";
+        } else if (entry.result) {
+            const auto& content = static_cast<const Content&>(*entry.result);
+            line += " {" + content.text + "|" + content.path + "}";
+        }
+        lines.push_back(line);
+        if (plan.stop_after != 0 && lines.size() == plan.stop_after) {
+            break;
+        }
+    }
+    EXPECT_LE(work.threads.load(), static_cast<int>(plan.threads));
+    return lines;
+}
+
+std::size_t OpenHandles() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        ++n;
+    }
+    return n;
+}
+
+class TreeWalkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "treewalk.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern + "/";
+    }
+    void TearDown() override { RemoveTree(root_); }
+
+    void File(const std::string& relative, const std::string& content = "") {
+        fs::create_directories(fs::path(root_ + relative).parent_path());
+        std::ofstream(root_ + relative, std::ios::binary) << content;
+    }
+    void Dir(const std::string& relative) { fs::create_directories(root_ + relative); }
+
+    std::string root_;
+};
+
+const unsigned kThreadCounts[] = {0, 1, 4, 16};
+
+TEST_F(TreeWalkTest, EntriesInByteOrderEachSubdirectoryAtItsPlace) {
+    File("a.w", "A");
+    File("b/c.w", "C");
+    File("b/d.txt", "not read");
+    File("b/sub/g.w", "G");
+    File("B.w", "B");
+    Dir("e");
+    File("f.txt");
+    const std::string r = root_;
+    const std::vector<std::string> expected = {
+        "0 " + r + "B.w {B|" + r + "B.w}",
+        "0 " + r + "a.w {A|" + r + "a.w}",
+        "0 " + r + "b/ entered",
+        "1 " + r + "b/c.w {C|" + r + "b/c.w}",
+        "1 " + r + "b/d.txt",
+        "1 " + r + "b/sub/ entered",
+        "2 " + r + "b/sub/g.w {G|" + r + "b/sub/g.w}",
+        "0 " + r + "e/ entered",
+        "0 " + r + "f.txt",
+    };
+    for (const unsigned threads : kThreadCounts) {
+        EXPECT_EQ(Transcript(root_, Plan(threads)), expected) << threads << " threads";
+    }
+}
+
+TEST_F(TreeWalkTest, WithoutRecursionOnlyTheStartDirectory) {
+    File("a.w", "A");
+    File("sub/inner.w", "I");
+    const std::vector<std::string> expected = {"0 " + root_ + "a.w {A|" + root_ + "a.w}",
+                                               "0 " + root_ + "sub/ passed"};
+    for (const unsigned threads : kThreadCounts) {
+        EXPECT_EQ(Transcript(root_, Plan(threads, false)), expected) << threads << " threads";
+    }
+}
+
+TEST_F(TreeWalkTest, MissingStartDirectoryHasNoEntries) {
+    for (const unsigned threads : kThreadCounts) {
+        EXPECT_TRUE(Transcript(root_ + "none/", Plan(threads)).empty());
+    }
+}
+
+// Lowers the limit of open files for the life of the object.
+class FileLimit {
+  public:
+    explicit FileLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    FileLimit(const FileLimit&) = delete;
+    FileLimit& operator=(const FileLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+TEST_F(TreeWalkTest, DeeperThanAPathCanBeWithFewHandles) {
+    // 120 levels of 60-character names: the bottom lies 7,000 characters deep, and a walk that
+    // kept a handle per level would need more handles than the limit below allows. Each level
+    // holds the next level, a file, and a directory that comes after the next level's tree.
+    constexpr int kLevels = 120;
+    const std::string name(60, 'd');
+    std::vector<std::string> paths;  // of each level, the root first
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = root_;
+    for (int level = 0; level < kLevels; ++level) {
+        paths.push_back(path);
+        const std::string number = std::to_string(level);
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0);
+        ASSERT_EQ(mkdirat(fd, "z", 0700), 0);
+        const int file = openat(fd, "f.w", O_CREAT | O_WRONLY, 0600);
+        ASSERT_EQ(write(file, number.data(), number.size()), static_cast<ssize_t>(number.size()));
+        close(file);
+        const int z = openat(fd, "z", O_RDONLY | O_DIRECTORY);
+        close(openat(z, "y.w", O_CREAT | O_WRONLY, 0600));
+        close(z);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += name + "/";
+    }
+    close(fd);
+    ASSERT_GT(path.size(), 7000u);
+    // Down the chain (level n is directory number n), then upwards each level's file and z/,
+    // whose numbers follow the chain's.
+    std::vector<std::string> expected;
+    for (int level = 0; level < kLevels; ++level) {
+        expected.push_back(std::to_string(level) + " " + paths[level] + name + "/ entered");
+    }
+    for (int level = kLevels - 1; level >= 0; --level) {
+        const std::string n = std::to_string(level) + " ";
+        const std::string& at = paths[level];
+        expected.push_back(n + at + "f.w {" + std::to_string(level) + "|" + at + "f.w}");
+        expected.push_back(n + at + "z/ entered");
+        expected.push_back(std::to_string(2 * kLevels - level) + " " + at + "z/y.w {|" + at +
+                           "z/y.w}");
+    }
+    const std::size_t before = OpenHandles();
+    for (const unsigned threads : {0u, 4u}) {
+        FileLimit limit(before + 64);
+        EXPECT_EQ(Transcript(root_, Plan(threads)), expected) << threads << " threads";
+        EXPECT_EQ(OpenHandles(), before);
+    }
+}
+
+// A tree of many directories, some wide, some deep, with names of any bytes.
+void MakeRandomTree(const std::string& root, unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string letters = "aAbB_-.0z\xC3\xA4\xFF";
+    auto random_name = [&] {
+        std::string name;
+        for (int i = 1 + pick(8); i > 0; --i) {
+            name += letters[static_cast<std::size_t>(pick(static_cast<int>(letters.size())))];
+        }
+        return name == "." || name == ".." ? name + "x" : name;
+    };
+    std::vector<std::string> dirs{root};
+    for (int d = 0; d < 400; ++d) {
+        const std::string parent =
+            dirs[static_cast<std::size_t>(pick(static_cast<int>(dirs.size())))];
+        const std::string dir = parent + "d" + random_name() + "/";
+        if (mkdir(dir.c_str(), 0700) == 0) {
+            dirs.push_back(dir);
+        }
+    }
+    for (int f = 0; f < 4000; ++f) {
+        const std::string& dir =
+            dirs[static_cast<std::size_t>(pick(static_cast<int>(dirs.size())))];
+        const std::string name = random_name() + (pick(3) == 0 ? ".w" : ".t");
+        std::ofstream(dir + name, std::ios::binary) << name << f;
+    }
+}
+
+TEST_F(TreeWalkTest, ReadingThreadsChangeNothingOfTheWalk) {
+    MakeRandomTree(root_, 14);
+    const WalkPlan plans[] = {
+        {0, true, "", 0},     // every directory entered, to the end
+        {0, true, "dB", 0},   // some not entered: what was read ahead below them is dropped
+        {0, true, "", 1500},  // given up half way
+    };
+    const std::size_t before = OpenHandles();
+    for (const WalkPlan& plan : plans) {
+        const std::vector<std::string> alone = Transcript(root_, plan);
+        ASSERT_GE(alone.size(), 1500u);
+        for (const unsigned threads : {1u, 3u, 16u}) {
+            WalkPlan with = plan;
+            with.threads = threads;
+            EXPECT_EQ(Transcript(root_, with), alone)
+                << threads << " threads, skipping '" << plan.skip_prefix << "'";
+            EXPECT_EQ(OpenHandles(), before);
+        }
+    }
+}
+
+// Makes the mounts of this test process its own, so that the test's mounts vanish with it.
+bool PrivateMounts(std::string& why) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Undoes the test's mounts before its tree is removed.
+struct Unmount {
+    ~Unmount() {
+        for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+            umount2(it->c_str(), MNT_DETACH);
+        }
+    }
+    std::vector<std::string> targets;
+};
+
+TEST_F(TreeWalkTest, NoVirtualFileSystemsAndNoDirectoryTwice) {
+    std::string why;
+    if (!PrivateMounts(why)) {
+        GTEST_SKIP() << why;
+    }
+    File("a/x.w", "X");
+    Dir("b");
+    Dir("c");
+    Dir("p");
+    Dir("t");
+    struct Mount {
+        const char* source;
+        const char* target;
+        const char* type;
+        unsigned long flags;
+    };
+    const Mount mounts[] = {
+        {"a", "b", nullptr, MS_BIND},  // the same directory again
+        {"", "c", nullptr, MS_BIND},   // the start directory inside itself
+        {"proc", "p", "proc", 0},      // a second proc
+        {"tmpfs", "t", "tmpfs", 0},    // an ordinary file system in memory
+    };
+    Unmount unmount;
+    for (const Mount& m : mounts) {
+        const std::string source = m.type != nullptr ? m.source : root_ + m.source;
+        const std::string target = root_ + m.target;
+        if (mount(source.c_str(), target.c_str(), m.type, m.flags, nullptr) != 0) {
+            GTEST_SKIP() << "cannot mount " << m.target << ": " << std::strerror(errno);
+        }
+        unmount.targets.push_back(target);
+    }
+    File("t/t.w", "T");
+    const std::string r = root_;
+    const std::vector<std::string> expected = {
+        "0 " + r + "a/ entered",
+        "1 " + r + "a/x.w {X|" + r + "a/x.w}",
+        "0 " + r + "b/ passed",
+        "0 " + r + "c/ passed",
+        "0 " + r + "p/ passed",
+        "0 " + r + "t/ entered",
+        "2 " + r + "t/t.w {T|" + r + "t/t.w}",
+    };
+    for (const unsigned threads : kThreadCounts) {
+        EXPECT_EQ(Transcript(root_, Plan(threads)), expected) << threads << " threads";
+    }
+    // A walk that starts on a virtual file system stays on it.
+    const std::vector<std::string> proc = Transcript(root_ + "p/", Plan(0, false));
+    EXPECT_NE(std::find(proc.begin(), proc.end(), "0 " + r + "p/cpuinfo"), proc.end());
+}
+
+}  // namespace
+}  // namespace dos

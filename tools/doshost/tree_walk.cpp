@@ -1,0 +1,822 @@
+#include "tree_walk.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "dir_search.h"
+#include "mount_table.h"
+
+namespace dos {
+namespace {
+
+// How much file work (see FileWork::Cost) a reading thread is handed at once.
+constexpr unsigned kCostPerJob = 64;
+constexpr unsigned kMaxThreads = 16;
+// Jobs a reading thread may be ahead of the printing walk, per thread.
+constexpr std::size_t kAheadPerThread = 8;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+struct Node;
+
+// A piece of reading: one directory, or some files of one directory.
+struct Job {
+    enum class Kind { ReadDirectory, ReadFiles };
+    // Queued → Running → Done (results there) → Taken (by the printing walk, or dropped).
+    enum class State { Queued, Running, Done, Taken };
+
+    Job(Kind k, std::shared_ptr<Node> n) : kind(k), node(std::move(n)) {}
+
+    Kind kind;
+    std::shared_ptr<Node> node;
+    std::uint32_t first = 0;           // ReadFiles: entry index of its first file
+    std::vector<std::uint32_t> files;  // ReadFiles: entry indices
+    std::vector<std::unique_ptr<FileResult>> results;
+    // Written under the walk's lock; the printing walk also looks without it while it waits.
+    std::atomic<State> state = State::Queued;
+    bool by_thread = false;  // run by a reading thread: counts as work ahead until taken
+    bool with_read = false;  // ReadFiles: done with the directory's read, never queued
+    bool dropped = false;
+};
+
+// What the walk keeps for one entry of a read directory besides its name.
+struct EntryWork {
+    unsigned interest = 0;
+    std::uint32_t job = kNone;  // files of interest: their job; directories: their child node
+    std::uint32_t slot = 0;     // files: the place of the result in the job
+};
+
+// A directory of the walk.
+struct Node {
+    std::shared_ptr<Node> parent;
+    std::string name;         // the root: its path
+    std::uint32_t index = 0;  // entry index in the parent
+    std::uint32_t depth = 0;
+
+    // Set by the directory's read before it is published, then only read.
+    std::unique_ptr<DirSearch> listing;
+    std::vector<EntryWork> work;
+    bool searchable = false;
+    bool tracked = false;  // on a device where a directory can be reached twice
+    dev_t dev = 0;
+    ino_t ino = 0;
+
+    // Under the walk's lock.
+    std::shared_ptr<Job> read;
+    std::vector<std::shared_ptr<Job>> jobs;
+    std::vector<std::shared_ptr<Node>> children;
+    int fd = -1;
+    int users = 0;
+    std::size_t pending = 0;  // jobs queued or running that need the handle
+    bool pinned = false;      // the root: its handle stays open for the whole walk
+    std::uint64_t used = 0;
+    std::size_t open_slot = 0;
+    bool retired = false;  // passed by the printing walk: its handle closes when unused
+};
+
+std::string PathOf(const Node* node) {
+    std::vector<const Node*> chain;
+    for (; node != nullptr; node = node->parent.get()) {
+        chain.push_back(node);
+    }
+    std::string path = chain.back()->name;
+    for (std::size_t i = chain.size() - 1; i-- > 0;) {
+        path += chain[i]->name;
+        path += '/';
+    }
+    return path;
+}
+
+// The place of a job in the order of the walk: reading a directory stands at the directory's
+// entry in its parent, a job of files at its first file. Places compare as the paths of entry
+// indices from the root.
+struct Place {
+    const Node* dir;  // nullptr: the root's own read, before everything
+    std::uint32_t index;
+};
+
+Place PlaceOf(const Job& job) {
+    if (job.kind == Job::Kind::ReadFiles) {
+        return {job.node.get(), job.first};
+    }
+    return {job.node->parent.get(), job.node->index};
+}
+
+Place Up(Place p) {
+    return {p.dir->parent.get(), p.dir->index};
+}
+
+bool Before(Place a, Place b) {
+    if (a.dir == nullptr || b.dir == nullptr) {
+        return a.dir == nullptr && b.dir != nullptr;
+    }
+    bool b_longer = false;
+    while (a.dir->depth > b.dir->depth) {
+        a = Up(a);
+    }
+    while (b.dir->depth > a.dir->depth) {
+        b = Up(b);
+        b_longer = true;
+    }
+    while (a.dir != b.dir) {
+        a = Up(a);
+        b = Up(b);
+    }
+    if (a.index != b.index) {
+        return a.index < b.index;
+    }
+    return b_longer;  // one place lies inside the other's directory entry: that entry first
+}
+
+struct Later {
+    bool operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const {
+        return Before(PlaceOf(*b), PlaceOf(*a));
+    }
+};
+
+struct DirId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const DirId&) const = default;
+};
+
+struct DirIdHash {
+    std::size_t operator()(const DirId& id) const {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.ino) * 31 +
+                                          static_cast<std::uint64_t>(id.dev));
+    }
+};
+
+std::size_t MaxOpenHandles() {
+    rlimit limit{};
+    std::size_t soft = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        soft = static_cast<std::size_t>(limit.rlim_cur);
+    }
+    return std::clamp<std::size_t>(soft / 4, 16, 256);
+}
+
+}  // namespace
+
+unsigned DefaultWalkThreads() {
+    if (const char* text = std::getenv("DOSHOST_WALK_THREADS")) {
+        unsigned value = 0;
+        const char* end = text + std::strlen(text);
+        const auto [at, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && at == end && at != text) {
+            return std::min(value, kMaxThreads);
+        }
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+// The lock of a walk is held briefly: a thread that finds it taken tries again for a while
+// before it sleeps, since being woken costs far more than the wait.
+constexpr int kLockSpins = 200;
+constexpr int kWaitSpins = 20000;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+void Relock(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < kLockSpins; ++i) {
+        if (lock.try_lock()) {
+            return;
+        }
+        Pause();
+    }
+    lock.lock();
+}
+
+class TreeWalk::Impl {
+  public:
+    Impl(const std::string& root, FileWork& work, const WalkOptions& options)
+        : work_(work),
+          recurse_(options.recurse),
+          mounts_(MountTable::Current()),
+          max_threads_(std::min(options.threads, kMaxThreads)),
+          max_ahead_(kAheadPerThread * std::max(1u, options.threads)),
+          max_open_(MaxOpenHandles()) {
+        root_ = std::make_shared<Node>();
+        root_->name = root;
+        root_->read = std::make_shared<Job>(Job::Kind::ReadDirectory, root_);
+    }
+
+    ~Impl() {
+        ReleaseHeld();
+        {
+            const auto lock = Lock();
+            stopping_ = true;
+        }
+        work_cv_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        const auto lock = Lock();
+        Drop(offered_);
+        for (Level& level : levels_) {
+            Drop(level.node);
+        }
+        Drop(root_);
+        while (!open_.empty()) {
+            CloseHandle(*open_.back());
+        }
+        queue_ = {};
+    }
+
+    bool Next(WalkEntry& entry) {
+        if (!started_) {
+            Start();
+        }
+        ReleaseHeld();
+        if (offered_) {
+            const auto lock = Lock();
+            Drop(offered_);
+            offered_.reset();
+        }
+        while (!levels_.empty()) {
+            Level& level = levels_.back();
+            Node& node = *level.node;
+            if (level.next >= node.listing->size()) {
+                Leave();
+                continue;
+            }
+            const std::uint32_t i = level.next++;
+            const EntryWork& work = node.work[i];
+            entry.name = node.listing->name(i);
+            entry.directory = node.listing->directory(i);
+            entry.result.reset();
+            // The children and jobs of a directory being walked change only here once its read
+            // is done (the reading threads hold jobs of their own).
+            if (entry.directory) {
+                if (recurse_) {
+                    offered_ = std::move(node.children[work.job]);
+                }
+            } else if (work.interest != 0) {
+                std::shared_ptr<Job> job = node.jobs[work.job];
+                if (work.slot + 1 == job->files.size()) {
+                    node.jobs[work.job].reset();
+                }
+                if (!job->with_read) {
+                    WaitFor(*job);
+                }
+                entry.result = std::move(job->results[work.slot]);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    bool Enter() {
+        if (!offered_) {
+            return false;
+        }
+        std::shared_ptr<Node> child = std::move(offered_);
+        offered_.reset();
+        WaitFor(*child->read);
+        bool enter = child->searchable;
+        if (enter && child->tracked) {
+            enter = walked_.insert(DirId{child->dev, child->ino}).second;
+        }
+        const auto lock = Lock();
+        if (!enter) {
+            Drop(child);
+            return false;
+        }
+        child->read.reset();
+        ReleaseHeldLocked();
+        levels_.push_back(Level{child, 0, path_.size(), ++last_number_});
+        path_ += child->name;
+        path_ += '/';
+        return true;
+    }
+
+    const std::string& path() const { return path_; }
+
+    std::uint64_t directory_number() const { return levels_.empty() ? 0 : levels_.back().number; }
+
+    std::size_t depth() const { return levels_.empty() ? 0 : levels_.size() - 1; }
+
+    int DirectoryHandle() {
+        if (levels_.empty()) {
+            return -1;
+        }
+        Node& node = *levels_.back().node;
+        if (held_ == &node) {
+            return node.fd;
+        }
+        const auto lock = Lock();
+        ReleaseHeldLocked();
+        const int fd = Acquire(node);
+        if (fd >= 0) {
+            held_ = &node;
+        }
+        return fd;
+    }
+
+  private:
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock lock(mu_, std::defer_lock);
+        Relock(lock);
+        return lock;
+    }
+
+    struct Level {
+        std::shared_ptr<Node> node;
+        std::uint32_t next = 0;
+        std::size_t path_length = 0;  // of the parent's path
+        std::uint64_t number = 0;
+    };
+
+    void Start() {
+        started_ = true;
+        WaitFor(*root_->read);
+        const auto lock = Lock();
+        root_->read.reset();
+        if (!root_->searchable) {
+            return;
+        }
+        if (root_->tracked) {
+            walked_.insert(DirId{root_->dev, root_->ino});
+        }
+        levels_.push_back(Level{root_, 0, 0, 0});
+        path_ = root_->name;
+    }
+
+    void Leave() {
+        Level level = std::move(levels_.back());
+        levels_.pop_back();
+        path_.resize(level.path_length);
+        const auto lock = Lock();
+        ReleaseHeldLocked();
+        if (level.node != root_) {
+            Drop(level.node);
+        }
+    }
+
+    // The printing walk needs the job's results: it does the job itself when no reading
+    // thread has begun it, or waits for the thread.
+    void WaitFor(Job& job) {
+        auto lock = Lock();
+        if (job.state == Job::State::Taken) {
+            return;
+        }
+        if (job.state == Job::State::Queued) {
+            job.state = Job::State::Running;
+            Run(job, lock);
+            Finished(job);
+            job.state = Job::State::Done;
+        }
+        if (job.state != Job::State::Done) {
+            // A job is soon done: looking for a while costs less than being woken.
+            lock.unlock();
+            for (int i = 0; i < kWaitSpins && job.state != Job::State::Done; ++i) {
+                Pause();
+            }
+            Relock(lock);
+        }
+        awaited_ = &job;
+        done_cv_.wait(lock, [&job] { return job.state == Job::State::Done; });
+        awaited_ = nullptr;
+        job.state = Job::State::Taken;
+        if (job.by_thread) {
+            GiveBackAhead(1);
+        }
+    }
+
+    // Work ahead taken or dropped: reading threads waiting for room go on once half the room is
+    // free again, so that they are woken in batches.
+    void GiveBackAhead(std::size_t jobs) {
+        ahead_ -= jobs;
+        if (ahead_ <= max_ahead_ / 2) {
+            WakeForWork();
+        }
+    }
+
+    // Wakes a waiting reading thread when there is work it may do; each thread that takes a job
+    // wakes the next, so all get going when much work comes at once.
+    void WakeForWork() {
+        if (idle_ > 0 && !queue_.empty() && ahead_ < max_ahead_) {
+            work_cv_.notify_one();
+        }
+    }
+
+    void ThreadLoop() {
+        work_.StartThread();
+        auto lock = Lock();
+        while (!stopping_) {
+            if (ahead_ >= max_ahead_ || queue_.empty()) {
+                ++idle_;
+                work_cv_.wait(lock);
+                --idle_;
+                continue;
+            }
+            std::shared_ptr<Job> job = queue_.top();
+            queue_.pop();
+            if (job->state != Job::State::Queued || job->dropped) {
+                continue;
+            }
+            job->state = Job::State::Running;
+            job->by_thread = true;
+            ++ahead_;
+            WakeForWork();
+            Run(*job, lock);
+            Finished(*job);
+            if (job->dropped) {
+                job->state = Job::State::Taken;
+                job->results.clear();
+                GiveBackAhead(1);
+            } else {
+                job->state = Job::State::Done;
+                if (awaited_ == job.get()) {
+                    done_cv_.notify_one();
+                }
+            }
+        }
+    }
+
+    // The directory whose handle a job needs: its own for files, its parent's for its read.
+    static Node* HandleOwner(const Job& job) {
+        return job.kind == Job::Kind::ReadFiles ? job.node.get() : job.node->parent.get();
+    }
+
+    // A job that needed a directory's handle is over (done or dropped before it began).
+    void Finished(const Job& job) {
+        Node* owner = HandleOwner(job);
+        if (owner != nullptr && owner->pending > 0 && --owner->pending == 0) {
+            CloseIfUnused(*owner);
+        }
+    }
+
+    // Runs a job; called and left with the lock held, which it gives up while it reads.
+    void Run(Job& job, std::unique_lock<std::mutex>& lock) {
+        if (job.kind == Job::Kind::ReadDirectory) {
+            ReadDirectory(job.node, lock);
+        } else {
+            ReadFiles(job, lock);
+        }
+    }
+
+    void ReadDirectory(const std::shared_ptr<Node>& node_ptr, std::unique_lock<std::mutex>& lock) {
+        Node& node = *node_ptr;
+        Node* parent = node.parent.get();
+        const int parent_fd = parent != nullptr ? Acquire(*parent) : -1;
+        lock.unlock();
+        int fd = -1;
+        if (parent == nullptr) {
+            fd = OpenDirectory(node.name);
+        } else if (parent_fd >= 0) {
+            fd = openat(parent_fd, node.name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0) {
+            node.dev = st.st_dev;
+            node.ino = st.st_ino;
+            // A virtual file system is not entered from another one; a walk that starts on one
+            // stays on it.
+            const bool crossing = parent != nullptr && st.st_dev != parent->dev;
+            if (!(crossing && OnVirtualFileSystem(fd, st.st_dev, mounts_))) {
+                node.listing = std::make_unique<DirSearch>(fd);
+                node.searchable = node.listing->ok();
+            }
+        }
+        std::vector<std::shared_ptr<Job>> jobs;
+        std::vector<std::shared_ptr<Node>> children;
+        if (node.searchable) {
+            node.tracked = mounts_.MayBeReachedTwice(node.dev);
+            Plan(node_ptr, jobs, children);
+            if (!jobs.empty()) {
+                // The first files go with the directory's read: most directories need no more.
+                ReadFilesWith(*jobs.front(), fd);
+                jobs.front()->with_read = true;
+            }
+        }
+        Relock(lock);
+        if (parent_fd >= 0) {
+            Release(*parent);
+        }
+        if (node.retired || !node.searchable) {
+            if (fd >= 0) {
+                close(fd);
+            }
+            for (const auto& child : children) {
+                child->read.reset();
+            }
+            return;
+        }
+        node.jobs = std::move(jobs);
+        node.children = std::move(children);
+        std::size_t queued = 0;
+        for (const auto& job : node.jobs) {
+            if (!job->with_read) {
+                queue_.push(job);
+                ++queued;
+            }
+        }
+        for (const auto& child : node.children) {
+            queue_.push(child->read);
+            ++queued;
+        }
+        node.pending = queued;
+        // The root's handle stays open, so that every other can be opened from it; another
+        // directory keeps its handle while jobs need it.
+        node.pinned = parent == nullptr;
+        if (queued == 0 && !node.pinned) {
+            close(fd);
+        } else {
+            Register(node, fd);
+        }
+        WakeForWork();
+        while (!stopping_ && threads_.size() < max_threads_ && threads_.size() < queued) {
+            threads_.emplace_back([this] { ThreadLoop(); });
+        }
+    }
+
+    // What the read of a directory leads to: jobs for its files of interest, a node for each
+    // subdirectory.
+    void Plan(const std::shared_ptr<Node>& node_ptr, std::vector<std::shared_ptr<Job>>& jobs,
+              std::vector<std::shared_ptr<Node>>& children) {
+        Node& node = *node_ptr;
+        unsigned job_cost = 0;  // of the last job
+        const DirSearch& listing = *node.listing;
+        const std::string dir = PathOf(&node);
+        node.work.resize(listing.size());
+        for (std::uint32_t i = 0; i < listing.size(); ++i) {
+            EntryWork& work = node.work[i];
+            if (listing.directory(i)) {
+                if (recurse_) {
+                    auto child = std::make_shared<Node>();
+                    child->parent = node_ptr;
+                    child->name = listing.name(i);
+                    child->index = i;
+                    child->depth = node.depth + 1;
+                    child->read = std::make_shared<Job>(Job::Kind::ReadDirectory, child);
+                    work.job = static_cast<std::uint32_t>(children.size());
+                    children.push_back(std::move(child));
+                }
+                continue;
+            }
+            work.interest = work_.Interest(dir, listing.name(i));
+            if (work.interest == 0) {
+                continue;
+            }
+            const unsigned cost = std::max(1u, work_.Cost(work.interest));
+            if (jobs.empty() || job_cost + cost > kCostPerJob) {
+                jobs.push_back(std::make_shared<Job>(Job::Kind::ReadFiles, node_ptr));
+                jobs.back()->first = i;
+                job_cost = 0;
+            }
+            job_cost += cost;
+            work.job = static_cast<std::uint32_t>(jobs.size() - 1);
+            work.slot = static_cast<std::uint32_t>(jobs.back()->files.size());
+            jobs.back()->files.push_back(i);
+        }
+    }
+
+    void ReadFiles(Job& job, std::unique_lock<std::mutex>& lock) {
+        Node& node = *job.node;
+        const int fd = Acquire(node);
+        lock.unlock();
+        ReadFilesWith(job, fd);
+        Relock(lock);
+        if (fd >= 0) {
+            Release(node);
+        }
+    }
+
+    void ReadFilesWith(Job& job, int fd) {
+        const Node& node = *job.node;
+        job.results.resize(job.files.size());
+        if (fd < 0) {
+            return;
+        }
+        const std::string dir = PathOf(&node);
+        for (std::size_t k = 0; k < job.files.size(); ++k) {
+            const std::uint32_t i = job.files[k];
+            const std::string_view name = node.listing->name(i);
+            job.results[k] = work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
+        }
+    }
+
+    // Gives up a directory and everything read below it (under the lock).
+    void Drop(const std::shared_ptr<Node>& start) {
+        if (!start) {
+            return;
+        }
+        std::vector<std::shared_ptr<Node>> nodes{start};
+        while (!nodes.empty()) {
+            std::shared_ptr<Node> node = std::move(nodes.back());
+            nodes.pop_back();
+            node->retired = true;
+            node->pinned = false;
+            CloseIfUnused(*node);
+            DropJob(node->read);
+            for (auto& job : node->jobs) {
+                DropJob(job);
+            }
+            node->jobs.clear();
+            for (auto& child : node->children) {
+                if (child) {
+                    nodes.push_back(std::move(child));
+                }
+            }
+            node->children.clear();
+        }
+    }
+
+    void DropJob(std::shared_ptr<Job>& job) {
+        if (!job) {
+            return;
+        }
+        job->dropped = true;
+        if (job->state == Job::State::Queued && !job->with_read) {
+            Finished(*job);
+        }
+        if (job->state == Job::State::Done) {
+            job->state = Job::State::Taken;
+            job->results.clear();
+            if (job->by_thread) {
+                GiveBackAhead(1);
+            }
+        }
+        job.reset();
+    }
+
+    // Directory handles (under the lock). A handle given up is opened again from the nearest
+    // directory above with an open handle, one directory at a time, each checked to be the one
+    // read before.
+    int Acquire(Node& node) {
+        if (node.fd < 0) {
+            if (node.retired || !node.searchable) {
+                return -1;
+            }
+            std::vector<Node*> chain;
+            Node* above = &node;
+            for (; above != nullptr && above->fd < 0; above = above->parent.get()) {
+                chain.push_back(above);
+            }
+            if (above == nullptr) {
+                return -1;
+            }
+            ++above->users;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                Node& next = **it;
+                const int fd = openat(above->fd, next.name.c_str(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                struct stat st {};
+                const bool same = fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == next.dev &&
+                                  st.st_ino == next.ino;
+                Release(*above);
+                if (!same) {
+                    if (fd >= 0) {
+                        close(fd);
+                    }
+                    return -1;
+                }
+                ++next.users;
+                Register(next, fd);
+                above = &next;
+            }
+            node.used = ++clock_;
+            return node.fd;
+        }
+        ++node.users;
+        node.used = ++clock_;
+        return node.fd;
+    }
+
+    void Release(Node& node) {
+        --node.users;
+        CloseIfUnused(node);
+    }
+
+    void CloseIfUnused(Node& node) {
+        if (node.fd >= 0 && node.users == 0 && !node.pinned &&
+            (node.retired || node.pending == 0)) {
+            CloseHandle(node);
+        }
+    }
+
+    void Register(Node& node, int fd) {
+        node.fd = fd;
+        node.used = ++clock_;
+        node.open_slot = open_.size();
+        open_.push_back(&node);
+        while (open_.size() > max_open_) {
+            Node* oldest = nullptr;
+            for (Node* open : open_) {
+                if (open->users == 0 && !open->pinned &&
+                    (oldest == nullptr || open->used < oldest->used)) {
+                    oldest = open;
+                }
+            }
+            if (oldest == nullptr) {
+                break;
+            }
+            CloseHandle(*oldest);
+        }
+    }
+
+    void CloseHandle(Node& node) {
+        close(node.fd);
+        node.fd = -1;
+        Node* last = open_.back();
+        open_[node.open_slot] = last;
+        last->open_slot = node.open_slot;
+        open_.pop_back();
+    }
+
+    void ReleaseHeld() {
+        if (held_ != nullptr) {
+            const auto lock = Lock();
+            ReleaseHeldLocked();
+        }
+    }
+
+    void ReleaseHeldLocked() {
+        if (held_ != nullptr) {
+            Release(*held_);
+            held_ = nullptr;
+        }
+    }
+
+    FileWork& work_;
+    const bool recurse_;
+    const MountTable mounts_;
+    const std::size_t max_threads_;
+    const std::size_t max_ahead_;
+    const std::size_t max_open_;
+
+    std::mutex mu_;
+    std::condition_variable work_cv_;  // reading threads: a job came, or room to work ahead
+    std::condition_variable done_cv_;  // the printing walk: a job is done
+    std::priority_queue<std::shared_ptr<Job>, std::vector<std::shared_ptr<Job>>, Later> queue_;
+    std::size_t ahead_ = 0;
+    std::size_t idle_ = 0;          // reading threads waiting for work
+    const Job* awaited_ = nullptr;  // the job the printing walk waits for
+    bool stopping_ = false;
+    std::vector<Node*> open_;
+    std::uint64_t clock_ = 0;
+    std::vector<std::thread> threads_;
+
+    // The printing walk's own.
+    std::shared_ptr<Node> root_;
+    bool started_ = false;
+    std::vector<Level> levels_;
+    std::shared_ptr<Node> offered_;  // the directory entry Next gave last, until entered
+    std::string path_;
+    std::uint64_t last_number_ = 0;
+    Node* held_ = nullptr;  // the directory whose handle DirectoryHandle gave out
+    std::unordered_set<DirId, DirIdHash> walked_;
+};
+
+TreeWalk::TreeWalk(const std::string& root, FileWork& work, const WalkOptions& options)
+    : impl_(std::make_unique<Impl>(root, work, options)) {}
+
+TreeWalk::~TreeWalk() = default;
+
+bool TreeWalk::Next(WalkEntry& entry) {
+    return impl_->Next(entry);
+}
+
+bool TreeWalk::Enter() {
+    return impl_->Enter();
+}
+
+const std::string& TreeWalk::path() const {
+    return impl_->path();
+}
+
+std::uint64_t TreeWalk::directory_number() const {
+    return impl_->directory_number();
+}
+
+std::size_t TreeWalk::depth() const {
+    return impl_->depth();
+}
+
+int TreeWalk::DirectoryHandle() {
+    return impl_->DirectoryHandle();
+}
+
+}  // namespace dos
