@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Times KAZ and FAHN side by side with public tools on the same generated data and reports each
-# as a ratio to its peers (below 1.00: KAZ/FAHN is faster). Best of three runs, warm caches.
+# as a ratio to its peers (below 1.00: KAZ/FAHN is faster). The commands of a row run in turn,
+# one after the other, for several rounds, so that a busy machine slows all of them alike; the
+# figure of each is its median. Warm caches, except for the row that says cold.
 #
 #   tools/bench/run.sh [build-dir]
 #
 # Without a build directory it makes an optimised build of the two programs in build-bench.
-# Needs zip, unzip (unzip -l, zipinfo), bsdtar (libarchive-tools) and find.
+# BENCH_BASELINE=dir adds the kaz and fahn in that directory (an older build) as peers.
+# BENCH_ROUNDS (default 7) sets the rounds; BENCH_MACHINE=0 leaves out the two rows that walk
+# the whole machine and /usr. Needs zip, unzip, bsdtar (libarchive-tools) and find; fd
+# (fd-find) and ugrep are timed where installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -18,45 +23,70 @@ if [ -z "$build" ]; then
 fi
 kaz=$(realpath "$build/tools/kaz/kaz")
 fahn=$(realpath "$build/tools/fahn/fahn")
+baseline=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
+rounds=${BENCH_ROUNDS:-7}
 for tool in zip unzip zipinfo bsdtar find; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
+fd=$(command -v fdfind || command -v fd || true)
+ugrep=$(command -v ugrep || true)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tools-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C TZ=UTC
 cd "$work"
 
-# Seconds of the best of three runs of a command (output to /dev/null), after one warm-up run.
-best_of_three() {
-    local best="" start end t
-    bash -c "$1" >/dev/null 2>&1 || true
-    for _ in 1 2 3; do
-        start=$(date +%s%N)
-        bash -c "$1" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        t=$(( (end - start) / 1000 ))
-        if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    done
-    echo "$best"
+# Empties the page cache where this may be done (as root, with a writable drop_caches).
+can_drop_caches() { [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; }
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+
+# Microseconds one run of a command takes (its output to /dev/null).
+run_once() {
+    local start end
+    [ "$cold" = 1 ] && drop_caches
+    start=$EPOCHREALTIME
+    eval "$1" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    echo $(( (${end/./} - ${start/./}) ))
 }
 
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# One row: our command against each peer command.
+# One row: our command first, then its peers; each is run once to warm up, then all in turn
+# for the rounds. Prints the median of each and our ratio to each peer.
+cold=0
 row() {
-    local title=$1 ours=$2; shift 2
-    local t_ours t_peer fastest="" fastest_name=""
-    t_ours=$(best_of_three "$ours")
-    printf '\n%s\n  %-44s %8ss\n' "$title" "$ours" "$(seconds "$t_ours")"
-    while [ $# -gt 0 ]; do
-        t_peer=$(best_of_three "$1")
-        printf '  %-44s %8ss   ratio %s\n' "$1" "$(seconds "$t_peer")" "$(ratio "$t_ours" "$t_peer")"
-        if [ -z "$fastest" ] || [ "$t_peer" -lt "$fastest" ]; then fastest=$t_peer; fastest_name=$1; fi
-        shift
+    local title=$1; shift
+    local commands=("$@") i r
+    local -a times
+    for i in "${!commands[@]}"; do
+        [ "$cold" = 1 ] || eval "${commands[$i]}" >/dev/null 2>&1 || true
+        times[i]=""
     done
-    printf '  => %s / fastest peer (%s): %s\n' "${ours%% *}" "${fastest_name%% *}" "$(ratio "$t_ours" "$fastest")"
+    for ((r = 0; r < rounds; r++)); do
+        for i in "${!commands[@]}"; do
+            times[i]+="$(run_once "${commands[$i]}") "
+        done
+    done
+    local ours fastest="" fastest_name="" t
+    ours=$(tr ' ' '\n' <<<"${times[0]}" | grep . | median)
+    printf '\n%s\n  %-60s %8ss\n' "$title" "${commands[0]}" "$(seconds "$ours")"
+    for ((i = 1; i < ${#commands[@]}; i++)); do
+        t=$(tr ' ' '\n' <<<"${times[i]}" | grep . | median)
+        printf '  %-60s %8ss   ratio %s\n' "${commands[i]}" "$(seconds "$t")" "$(ratio "$ours" "$t")"
+        if [ -z "$fastest" ] || [ "$t" -lt "$fastest" ]; then fastest=$t; fastest_name=${commands[i]}; fi
+    done
+    printf '  => ours / fastest peer (%s): %s\n' "${fastest_name%% *}" "$(ratio "$ours" "$fastest")"
+}
+
+# Peers that are there: the arguments whose first word is an installed program.
+present() {
+    local c
+    for c in "$@"; do
+        [ -n "${c%% *}" ] && command -v "${c%% *}" >/dev/null && printf '%s\0' "$c"
+    done
 }
 
 echo "generating data in $work ..."
@@ -76,11 +106,13 @@ for d in $(seq -w 1 100); do
     for f in $(seq -w 1 100); do cp small.zip "archives/d$d/a$f.zip"; done
 done
 
-# A tree of 200,000 files, 1,000 to a directory; one in a hundred is a .txt.
+# A tree of 200,000 files in 2,000 directories; 28,500 of them are .txt or .TXT files.
 mkdir files
-for d in $(seq -w 1 200); do
+for d in $(seq -w 1 2000); do
     mkdir "files/d$d"
-    (cd "files/d$d" && seq -f 'f%04g.dat' 1 990 | xargs touch && seq -f 't%04g.txt' 1 10 | xargs touch)
+    n=$(( 10#$d % 4 == 0 ? 15 : 14 ))
+    (cd "files/d$d" && seq -f 'f%04g.dat' 1 $((100 - n)) | xargs touch &&
+        seq -f 't%04g.txt' 1 $((n / 2)) | xargs touch && seq -f 'u%04g.TXT' 1 $((n - n / 2)) | xargs touch)
 done
 
 # A tree of 20,000 files and 2,000 archives with .txt members.
@@ -93,18 +125,58 @@ done
 
 echo "KAZ: $kaz"
 echo "FAHN: $fahn"
+[ -n "$baseline" ] && echo "baseline: $baseline"
+echo "rounds: $rounds, cores: $(nproc)"
+old_kaz=${baseline:+$baseline/kaz}
+old_fahn=${baseline:+$baseline/fahn}
 
-row "ZIP with 100,000 members" "$kaz big.zip" \
-    "unzip -l big.zip" "zipinfo big.zip" "bsdtar -tvf big.zip"
-row "10,000 archives in a tree" "$kaz -r archives/" \
-    "find archives -name '*.zip' -exec unzip -l {} ';'" \
-    "find archives -name '*.zip' -exec zipinfo {} ';'" \
-    "find archives -name '*.zip' -exec bsdtar -tvf {} ';'"
-# FAHN shows each find's size and date, which costs a status call per find; the second find
-# line does the same work.
-row "200,000 files by name" "$fahn -n 'files/*.txt'" \
-    "find files -name '*.txt'" \
-    "find files -name '*.txt' -printf '%p %s %TD %TH:%TM\\n'"
-row "20,000 files and 2,000 archives, names and members" "$fahn 'mixed/*.txt'" \
-    "find mixed -name '*.txt'; find mixed -name '*.zip' -exec unzip -l {} ';'" \
-    "find mixed -name '*.txt'; find mixed -name '*.zip' -exec bsdtar -tvf {} ';'"
+mapfile -d '' peers < <(present "unzip -l big.zip" "zipinfo big.zip" "bsdtar -tvf big.zip")
+row "ZIP with 100,000 members" "$kaz big.zip" "${peers[@]}"
+
+mapfile -d '' peers < <(present "${old_kaz:+$old_kaz -r archives/}" \
+    "find archives -name '*.zip' -exec unzip -l {} ';'")
+row "10,000 archives in a tree" "$kaz -r archives/" "${peers[@]}"
+
+# FAHN shows each find's size and date, which costs a status call per find; find -printf does
+# the same work.
+mapfile -d '' peers < <(present "find files -iname '*.txt'" \
+    "find files -iname '*.txt' -printf '%p %s %TD %TH:%TM\\n'" \
+    "${fd:+$fd -u -j1 -g -i '*.txt' files}" "${fd:+$fd -u -g -i '*.txt' files}" \
+    "${old_fahn:+$old_fahn -n 'files/*.txt'}")
+row "200,000 files by name (-n)" "$fahn -n 'files/*.txt'" "${peers[@]}"
+
+mapfile -d '' peers < <(present "find files -iname '*.txt'" \
+    "${old_fahn:+$old_fahn 'files/*.txt'}")
+row "200,000 files by name, archives looked into" "$fahn 'files/*.txt'" "${peers[@]}"
+
+mapfile -d '' peers < <(present "${ugrep:+$ugrep -z -r -l -g '*.txt' '' mixed}" \
+    "find mixed -iname '*.txt'; find mixed -name '*.zip' -exec unzip -l {} ';'" \
+    "${old_fahn:+$old_fahn 'mixed/*.txt'}")
+row "20,000 files and 2,000 archives, names and members" "$fahn 'mixed/*.txt'" "${peers[@]}"
+
+if [ "${BENCH_MACHINE:-1}" = 1 ]; then
+    # find pruned as the walk prunes: no kernel virtual file systems.
+    prune=""
+    for t in proc sysfs devtmpfs devpts cgroup cgroup2 debugfs tracefs securityfs pstore bpf \
+        configfs mqueue hugetlbfs binfmt_misc fusectl autofs; do
+        prune+="${prune:+ -o }-fstype $t"
+    done
+    saved_rounds=$rounds
+    rounds=$(( rounds < 3 ? rounds : 3 ))
+    mapfile -d '' peers < <(present "find / \\( $prune \\) -prune -o -name '*.conf' -print" \
+        "find / \\( $prune \\) -prune -o -iname '*.conf' -print" \
+        "${old_fahn:+$old_fahn '/*.conf'}")
+    row "The whole machine, *.conf" "$fahn '/*.conf'" "${peers[@]}"
+    if can_drop_caches; then
+        cold=1
+        mapfile -d '' peers < <(present "${fd:+$fd -u -g -i '*.conf' /usr}" \
+            "find /usr -iname '*.conf'")
+        row "/usr, *.conf, cold cache (dropped before each run), -n" "$fahn -n '/usr/*.conf'" "${peers[@]}"
+        row "/usr, *.conf, cold cache (dropped before each run)" "$fahn '/usr/*.conf'" "${peers[@]}"
+        cold=0
+    else
+        echo
+        echo "/usr, cold cache: left out, the page cache cannot be dropped here (needs root)"
+    fi
+    rounds=$saved_rounds
+fi

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,6 @@ struct Job {
     // Written under the walk's lock; the printing walk also looks without it while it waits.
     std::atomic<State> state = State::Queued;
     bool by_thread = false;  // run by a reading thread: counts as work ahead until taken
-    bool with_read = false;  // ReadFiles: done with the directory's read, never queued
     bool dropped = false;
 };
 
@@ -187,7 +187,7 @@ unsigned DefaultWalkThreads() {
 // The lock of a walk is held briefly: a thread that finds it taken tries again for a while
 // before it sleeps, since being woken costs far more than the wait.
 constexpr int kLockSpins = 200;
-constexpr int kWaitSpins = 20000;
+constexpr std::chrono::microseconds kWaitSpin{500};
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -276,7 +276,7 @@ class TreeWalk::Impl {
                 if (work.slot + 1 == job->files.size()) {
                     node.jobs[work.job].reset();
                 }
-                if (!job->with_read) {
+                if (job->state != Job::State::Taken) {
                     WaitFor(*job);
                 }
                 entry.result = std::move(job->results[work.slot]);
@@ -389,8 +389,12 @@ class TreeWalk::Impl {
         if (job.state != Job::State::Done) {
             // A job is soon done: looking for a while costs less than being woken.
             lock.unlock();
-            for (int i = 0; i < kWaitSpins && job.state != Job::State::Done; ++i) {
+            const auto until = std::chrono::steady_clock::now() + kWaitSpin;
+            for (int i = 1; job.state != Job::State::Done; ++i) {
                 Pause();
+                if (i % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    break;
+                }
             }
             Relock(lock);
         }
@@ -508,7 +512,7 @@ class TreeWalk::Impl {
             if (!jobs.empty()) {
                 // The first files go with the directory's read: most directories need no more.
                 ReadFilesWith(*jobs.front(), fd);
-                jobs.front()->with_read = true;
+                jobs.front()->state = Job::State::Taken;
             }
         }
         Relock(lock);
@@ -528,7 +532,7 @@ class TreeWalk::Impl {
         node.children = std::move(children);
         std::size_t queued = 0;
         for (const auto& job : node.jobs) {
-            if (!job->with_read) {
+            if (job->state == Job::State::Queued) {
                 queue_.push(job);
                 ++queued;
             }
@@ -649,7 +653,7 @@ class TreeWalk::Impl {
             return;
         }
         job->dropped = true;
-        if (job->state == Job::State::Queued && !job->with_read) {
+        if (job->state == Job::State::Queued) {
             Finished(*job);
         }
         if (job->state == Job::State::Done) {
