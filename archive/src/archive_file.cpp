@@ -139,10 +139,12 @@ bool ArchiveFile::Fill(std::int64_t pos) {
     if (memory_) {
         return true;  // memory is read directly
     }
-    buffer_.resize(kBufferSize);
+    // No more than the file holds: a short file is read with one call.
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBufferSize, size_ - pos));
+    buffer_.resize(want);
     std::size_t got = 0;
-    while (got < kBufferSize) {
-        ssize_t n = ::pread(fd_, buffer_.data() + got, kBufferSize - got,
+    while (got < want) {
+        ssize_t n = ::pread(fd_, buffer_.data() + got, want - got,
                             static_cast<off_t>(pos + static_cast<std::int64_t>(got)));
         if (n < 0 && errno == EINTR) {
             continue;

@@ -47,7 +47,7 @@ constexpr std::size_t kReadSize = 64 * 1024;
 }  // namespace
 
 DirSearch::DirSearch(int dir_fd) {
-    if (dir_fd < 0 || lseek(dir_fd, 0, SEEK_SET) < 0) {
+    if (dir_fd < 0) {
         return;
     }
     alignas(dirent64) static thread_local std::array<char, kReadSize> buffer;

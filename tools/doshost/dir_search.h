@@ -13,7 +13,8 @@ namespace dos {
 // Only directories and regular files are reported: FIFOs, sockets and devices (which DOS never
 // had, and whose opening can block) are passed over, and so are symbolic links to directories,
 // so that a walk always ends. A link to a regular file is a file. The directory is read
-// completely when the search is made; the handle stays open and is the caller's.
+// completely when the search is made, from a handle just opened; the handle stays open and is
+// the caller's.
 class DirSearch {
   public:
     explicit DirSearch(int dir_fd);

@@ -28,8 +28,11 @@ namespace {
 // How much file work (see FileWork::Cost) a reading thread is handed at once.
 constexpr unsigned kCostPerJob = 64;
 constexpr unsigned kMaxThreads = 16;
-// Jobs a reading thread may be ahead of the printing walk, per thread.
-constexpr std::size_t kAheadPerThread = 8;
+// Jobs a reading thread may be ahead of the printing walk, per thread: enough that waiting for
+// a slow directory (a cold disk) does not stop the others; and the entries of directories read
+// ahead that may be held at once.
+constexpr std::size_t kAheadPerThread = 64;
+constexpr std::size_t kAheadEntries = std::size_t{1} << 18;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 struct Node;
@@ -403,23 +406,32 @@ class TreeWalk::Impl {
         awaited_ = nullptr;
         job.state = Job::State::Taken;
         if (job.by_thread) {
-            GiveBackAhead(1);
+            GiveBackAhead(job);
         }
     }
 
     // Work ahead taken or dropped: reading threads waiting for room go on once half the room is
     // free again, so that they are woken in batches.
-    void GiveBackAhead(std::size_t jobs) {
-        ahead_ -= jobs;
-        if (ahead_ <= max_ahead_ / 2) {
+    void GiveBackAhead(const Job& job) {
+        --ahead_;
+        ahead_entries_ -= EntriesOf(job);
+        if (ahead_ <= max_ahead_ / 2 && ahead_entries_ <= kAheadEntries / 2) {
             WakeForWork();
         }
     }
 
+    // The entries a job holds while it is ahead: those of a directory read by a thread.
+    static std::size_t EntriesOf(const Job& job) {
+        return job.kind == Job::Kind::ReadDirectory && job.node->listing ? job.node->listing->size()
+                                                                         : 0;
+    }
+
+    bool RoomAhead() const { return ahead_ < max_ahead_ && ahead_entries_ < kAheadEntries; }
+
     // Wakes a waiting reading thread when there is work it may do; each thread that takes a job
     // wakes the next, so all get going when much work comes at once.
     void WakeForWork() {
-        if (idle_ > 0 && !queue_.empty() && ahead_ < max_ahead_) {
+        if (idle_ > 0 && !queue_.empty() && RoomAhead()) {
             work_cv_.notify_one();
         }
     }
@@ -428,7 +440,7 @@ class TreeWalk::Impl {
         work_.StartThread();
         auto lock = Lock();
         while (!stopping_) {
-            if (ahead_ >= max_ahead_ || queue_.empty()) {
+            if (!RoomAhead() || queue_.empty()) {
                 ++idle_;
                 work_cv_.wait(lock);
                 --idle_;
@@ -445,10 +457,11 @@ class TreeWalk::Impl {
             WakeForWork();
             Run(*job, lock);
             Finished(*job);
+            ahead_entries_ += EntriesOf(*job);
             if (job->dropped) {
                 job->state = Job::State::Taken;
                 job->results.clear();
-                GiveBackAhead(1);
+                GiveBackAhead(*job);
             } else {
                 job->state = Job::State::Done;
                 if (awaited_ == job.get()) {
@@ -660,7 +673,7 @@ class TreeWalk::Impl {
             job->state = Job::State::Taken;
             job->results.clear();
             if (job->by_thread) {
-                GiveBackAhead(1);
+                GiveBackAhead(*job);
             }
         }
         job.reset();
@@ -775,9 +788,10 @@ class TreeWalk::Impl {
     std::condition_variable work_cv_;  // reading threads: a job came, or room to work ahead
     std::condition_variable done_cv_;  // the printing walk: a job is done
     std::priority_queue<std::shared_ptr<Job>, std::vector<std::shared_ptr<Job>>, Later> queue_;
-    std::size_t ahead_ = 0;
-    std::size_t idle_ = 0;          // reading threads waiting for work
-    const Job* awaited_ = nullptr;  // the job the printing walk waits for
+    std::size_t ahead_ = 0;          // jobs begun by threads and not yet taken
+    std::size_t ahead_entries_ = 0;  // entries of the directories among them
+    std::size_t idle_ = 0;           // reading threads waiting for work
+    const Job* awaited_ = nullptr;   // the job the printing walk waits for
     bool stopping_ = false;
     std::vector<Node*> open_;
     std::uint64_t clock_ = 0;
