@@ -317,8 +317,6 @@ class TreeWalk::Impl {
 
     std::uint64_t directory_number() const { return levels_.empty() ? 0 : levels_.back().number; }
 
-    std::size_t depth() const { return levels_.empty() ? 0 : levels_.size() - 1; }
-
     int DirectoryHandle() {
         if (levels_.empty()) {
             return -1;
@@ -827,10 +825,6 @@ const std::string& TreeWalk::path() const {
 
 std::uint64_t TreeWalk::directory_number() const {
     return impl_->directory_number();
-}
-
-std::size_t TreeWalk::depth() const {
-    return impl_->depth();
 }
 
 int TreeWalk::DirectoryHandle() {

@@ -102,10 +102,8 @@ class TreeWalk {
     // The path of the directory whose entries Next gives: the root, and a name and "/" for each
     // directory entered.
     const std::string& path() const;
-    // A number of its own for each directory entered (the root is 0), and how deep it lies
-    // (the root 0).
+    // A number of its own for each directory entered (the root is 0).
     std::uint64_t directory_number() const;
-    std::size_t depth() const;
     // The handle of that directory, for reads of the printing walk; valid until the next call of
     // Next or Enter. -1 when the directory cannot be opened again.
     int DirectoryHandle();

@@ -142,7 +142,7 @@ struct FileFound : dos::FileResult {
 constexpr unsigned kNameMatches = 1;
 constexpr unsigned kMayBeArchive = 2;
 // Members found ahead of the search that may be held at once.
-constexpr std::int64_t kHeldMembers = 1 << 18;
+constexpr std::int64_t kHeldMembers = 1 << 16;
 
 class FinderWork : public dos::FileWork {
   public:

@@ -112,7 +112,7 @@ struct ArchiveRead : dos::FileResult {
 };
 
 // Members read ahead of the listing that may be held at once.
-constexpr std::int64_t kHeldMembers = 1 << 18;
+constexpr std::int64_t kHeldMembers = 1 << 16;
 
 class ListerWork : public dos::FileWork {
   public:

@@ -372,6 +372,28 @@ TEST(Fahn, OpensOnlyFilesThatCanBeArchives) {
     }
 }
 
+// More finds in one archive than are held ahead of the printing walk: it reads that archive
+// itself, and the finds are the same.
+TEST(Fahn, ArchiveWithMoreFindsThanAreHeldAhead) {
+    TempTree tree;
+    std::vector<std::string> names;
+    for (int i = 100000; i < 170000; ++i) {
+        names.push_back("m" + std::to_string(i) + ".txt");
+    }
+    tree.File("h/big.zip", StoredZip(names));
+    tree.Fixture("demo.zip", "h/demo.zip");
+    std::string expected = "\r\nh/\r\n";
+    for (const std::string& name : names) {
+        expected += "    big.zip<" + name + ">             0  05.03.95  14:30\r\n";
+    }
+    expected += std::string(kReadme) + "\r\n" + kGuide + "\r\n";
+    for (const char* threads : {"0", "4"}) {
+        EXPECT_EQ(Fahn(tree, {"h/*.txt"}, Locale::C, {{"DOSHOST_WALK_THREADS", threads}}).out,
+                  expected)
+            << threads << " threads";
+    }
+}
+
 // The output with reading threads is the output of the printing walk alone.
 TEST(Fahn, ReadingThreadsPrintWhatTheWalkAlonePrints) {
     TempTree tree;

@@ -552,6 +552,31 @@ TEST(Kaz, OpensOnlyFilesThatCanBeArchives) {
     }
 }
 
+// More members in one archive than are held ahead of the listing: the lister reads that
+// archive itself, and the listing is the same.
+TEST(Kaz, ArchiveWithMoreMembersThanAreHeldAhead) {
+    TempTree tree;
+    std::vector<std::string> names;
+    for (int i = 100000; i < 170000; ++i) {
+        names.push_back("m" + std::to_string(i) + ".txt");
+    }
+    tree.File("h/big.zip", StoredZip(names));
+    tree.Fixture("demo.zip", "h/demo.zip");
+    std::string expected = "\r\nPKZip: h/big.zip\r\n" + std::string(kRule) + "\r\n";
+    for (const std::string& name : names) {
+        expected += name + "          1         0     0.0      05.03.95  14:30     00000000\r\n";
+    }
+    expected +=
+        Lines({"", "PKZip: h/demo.zip", kRule, kReadme, kEmpty, kGuideZip, kTotalsRule,
+               "Gesamt:           1480        84     5.7    ... in insgesamt 70003 Dateien"},
+              Locale::C);
+    for (const char* threads : {"0", "4"}) {
+        EXPECT_EQ(Kaz(tree, {"h/*.zip"}, Locale::C, {{"DOSHOST_WALK_THREADS", threads}}).out,
+                  expected)
+            << threads << " threads";
+    }
+}
+
 TEST(Kaz, ReadingThreadsPrintWhatTheWalkAlonePrints) {
     TempTree tree;
     ManyDirectories(tree, "many");
