@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dos {
 
@@ -50,8 +52,8 @@ class FileWork {
                                              const std::string& path, unsigned interest) = 0;
 };
 
-// A bound on what the results of a walk may hold at once (archive members read ahead): a result
-// takes a unit before it keeps one more thing and gives its units back when it goes.
+// A bound on what the results of a walk may hold at once (archive members read ahead), shared
+// by all of them.
 class ResultBudget {
   public:
     explicit ResultBudget(std::int64_t units) : left_(units) {}
@@ -64,6 +66,35 @@ class ResultBudget {
         return false;
     }
     std::atomic<std::int64_t> left_;
+};
+
+// Things a result holds, each taken from the budget; they go back with the list.
+template <typename T>
+class HeldList {
+  public:
+    explicit HeldList(ResultBudget& budget) : budget_(budget) {}
+    ~HeldList() { Clear(); }
+    HeldList(const HeldList&) = delete;
+    HeldList& operator=(const HeldList&) = delete;
+
+    // False, and nothing kept, when the budget is spent.
+    bool Add(T item) {
+        if (!budget_.Take()) {
+            return false;
+        }
+        items_.push_back(std::move(item));
+        return true;
+    }
+    void Clear() {
+        budget_.Give(static_cast<std::int64_t>(items_.size()));
+        items_.clear();
+    }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+  private:
+    ResultBudget& budget_;
+    std::vector<T> items_;
 };
 
 struct WalkOptions {

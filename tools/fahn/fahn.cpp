@@ -120,8 +120,7 @@ std::string MemberDosName(const arc::ArcEntry& member) {
 // What the walk's reading threads find out about a file for the search: the details of a file
 // whose name matches, the matching members of an archive.
 struct FileFound : dos::FileResult {
-    explicit FileFound(dos::ResultBudget& b) : budget(b) {}
-    ~FileFound() override { budget.Give(static_cast<std::int64_t>(members.size())); }
+    explicit FileFound(dos::ResultBudget& budget) : members(budget) {}
 
     // A matching member, and whether other members came before it since the previous one: the
     // search asks for keys before every member.
@@ -130,11 +129,10 @@ struct FileFound : dos::FileResult {
         bool after_others = false;
     };
 
-    dos::ResultBudget& budget;
     bool name_found = false;  // the name matches and the file is there: its size and stamp
     std::int64_t size = 0;
     std::uint32_t stamp = 0;
-    std::vector<Member> members;
+    dos::HeldList<Member> members;
     bool others_at_end = false;
     bool read_later = false;  // more finds than may be held: the search reads the archive itself
 };
@@ -192,13 +190,11 @@ class FinderWork : public dos::FileWork {
         bool others = false;
         while (arc::ArcError() == arc::kArcOk) {
             if (!member.Name.empty() && Matches(MemberDosName(member))) {
-                if (!budget_.Take()) {
+                if (!found.members.Add({member, others})) {
                     found.read_later = true;
-                    budget_.Give(static_cast<std::int64_t>(found.members.size()));
-                    found.members.clear();
+                    found.members.Clear();
                     break;
                 }
-                found.members.push_back({member, others});
                 others = false;
             } else {
                 others = true;

@@ -101,13 +101,11 @@ void PrintMethods(Console& out) {
 
 // What the walk's reading threads find out about an archive: its kind and members.
 struct ArchiveRead : dos::FileResult {
-    explicit ArchiveRead(dos::ResultBudget& b) : budget(b) {}
-    ~ArchiveRead() override { budget.Give(static_cast<std::int64_t>(members.size())); }
+    explicit ArchiveRead(dos::ResultBudget& budget) : members(budget) {}
 
-    dos::ResultBudget& budget;
     bool opened = false;  // the first member could be read: the archive has a heading
     arc::ArcKind kind = arc::kKindNone;
-    std::vector<arc::ArcEntry> members;  // those with a name
+    dos::HeldList<arc::ArcEntry> members;  // those with a name
     bool read_later = false;  // more members than may be held: the lister reads it itself
 };
 
@@ -142,12 +140,9 @@ class ListerWork : public dos::FileWork {
         read->opened = arc::ArcError() == arc::kArcOk;
         read->kind = entry.Kind;
         while (arc::ArcError() == arc::kArcOk) {
-            if (!entry.Name.empty()) {
-                if (!budget_.Take()) {
-                    read->read_later = true;
-                    break;
-                }
-                read->members.push_back(entry);
+            if (!entry.Name.empty() && !read->members.Add(entry)) {
+                read->read_later = true;
+                break;
             }
             arc::NextEntry(entry);
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "walk_test_support.h"
 
 namespace tools_test {
 namespace {
@@ -325,7 +326,7 @@ TEST(Fahn, FindsDeeperThanAPathCanName) {
 
 TEST(Fahn, NoVirtualFileSystemsAndNoDirectoryTwice) {
     std::string why;
-    if (!PrivateMounts(why)) {
+    if (!dos::PrivateMounts(why)) {
         GTEST_SKIP() << why;
     }
     TempTree tree;
@@ -333,10 +334,10 @@ TEST(Fahn, NoVirtualFileSystemsAndNoDirectoryTwice) {
     for (const char* dir : {"m/b", "m/c", "m/p"}) {
         tree.Dir(dir);
     }
-    const Mount same(tree.Path("m/a"), tree.Path("m/b"));  // the same directory again
-    const Mount inside(tree.Path("m"), tree.Path("m/c"));  // the start inside itself
-    const Mount proc("proc", tree.Path("m/p"), "proc");    // a second proc
-    for (const Mount* mount : {&same, &inside, &proc}) {
+    const dos::Mount same(tree.Path("m/a"), tree.Path("m/b"));  // the same directory again
+    const dos::Mount inside(tree.Path("m"), tree.Path("m/c"));  // the start inside itself
+    const dos::Mount proc("proc", tree.Path("m/p"), "proc");    // a second proc
+    for (const dos::Mount* mount : {&same, &inside, &proc}) {
         if (!mount->ok()) {
             GTEST_SKIP() << mount->error();
         }
@@ -348,13 +349,7 @@ TEST(Fahn, NoVirtualFileSystemsAndNoDirectoryTwice) {
 
 TEST(Fahn, OpensOnlyFilesThatCanBeArchives) {
     TempTree tree;
-    tree.File("o/a.txt", "a");
-    tree.File("o/b.dat", "b");
-    tree.Fixture("demo.zip", "o/c.zip");
-    tree.File("o/d.exe", "MZ, but no self-extractor");
-    tree.Fixture("tools.arj", "o/e/f.arj");
-    tree.File("o/tools.com/readme.txt", "a program's name in the path");
-    const std::vector<std::string> dirs = {"o", "o/e", "o/tools.com"};
+    const std::vector<std::string> dirs = SomeFilesCanBeArchives(tree);
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> opened;
@@ -376,10 +371,7 @@ TEST(Fahn, OpensOnlyFilesThatCanBeArchives) {
 // itself, and the finds are the same.
 TEST(Fahn, ArchiveWithMoreFindsThanAreHeldAhead) {
     TempTree tree;
-    std::vector<std::string> names;
-    for (int i = 100000; i < 170000; ++i) {
-        names.push_back("m" + std::to_string(i) + ".txt");
-    }
+    const std::vector<std::string> names = ManyMemberNames();
     tree.File("h/big.zip", StoredZip(names));
     tree.Fixture("demo.zip", "h/demo.zip");
     std::string expected = "\r\nh/\r\n";

@@ -1,14 +1,14 @@
 #include "harness.h"
 
+#include "walk_test_support.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <limits.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,29 +39,6 @@ const char* LocaleName(Locale locale) {
             return "de_DE.ISO-8859-1";
     }
     return "C";
-}
-
-// Removes a directory tree through handles, so that no path length limits it.
-void RemoveTreeAt(int parent, const char* name) {
-    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        std::vector<std::string> names;
-        if (DIR* dir = fdopendir(dup(fd))) {
-            while (const dirent* d = readdir(dir)) {
-                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) {
-                    names.emplace_back(d->d_name);
-                }
-            }
-            closedir(dir);
-        }
-        for (const std::string& entry : names) {
-            if (unlinkat(fd, entry.c_str(), 0) != 0) {
-                RemoveTreeAt(fd, entry.c_str());
-            }
-        }
-        close(fd);
-    }
-    unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 std::vector<std::string> Environment(const RunOptions& options) {
@@ -199,7 +176,7 @@ TempTree::~TempTree() {
     }
     fs::remove_all(root_, ec);
     if (fs::exists(root_, ec)) {
-        RemoveTreeAt(AT_FDCWD, root_.c_str());  // deeper than a path can name
+        dos::RemoveTree(root_);  // deeper than a path can name
     }
 }
 
@@ -288,6 +265,24 @@ void ManyDirectories(const TempTree& tree, std::string_view top) {
     }
 }
 
+std::vector<std::string> SomeFilesCanBeArchives(const TempTree& tree) {
+    tree.File("o/a.txt", "a");
+    tree.File("o/b.dat", "b");
+    tree.Fixture("demo.zip", "o/c.zip");
+    tree.File("o/d.exe", "MZ, but no self-extractor");
+    tree.Fixture("tools.arj", "o/e/f.arj");
+    tree.File("o/tools.com/readme.txt", "a program's name in the path");
+    return {"o", "o/e", "o/tools.com"};
+}
+
+std::vector<std::string> ManyMemberNames() {
+    std::vector<std::string> names;
+    for (int i = 100000; i < 170000; ++i) {
+        names.push_back("m" + std::to_string(i) + ".txt");
+    }
+    return names;
+}
+
 std::vector<std::string> FilesOpened(const TempTree& tree, const std::vector<std::string>& dirs,
                                      const std::function<void()>& run) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -314,30 +309,6 @@ std::vector<std::string> FilesOpened(const TempTree& tree, const std::vector<std
     }
     close(watch);
     return {names.begin(), names.end()};
-}
-
-bool PrivateMounts(std::string& why) {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why = std::string("no mounts of its own for the test: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-Mount::Mount(const std::string& source, const std::string& target, const std::string& type)
-    : target_(target) {
-    ok_ = mount(source.c_str(), target.c_str(), type.empty() ? nullptr : type.c_str(),
-                type.empty() ? MS_BIND : 0, nullptr) == 0;
-    if (!ok_) {
-        error_ = "cannot mount " + target + ": " + std::strerror(errno);
-    }
-}
-
-Mount::~Mount() {
-    if (ok_) {
-        umount2(target_.c_str(), MNT_DETACH);
-    }
 }
 
 std::string SelfExtractor(const std::string& zip_bytes) {

@@ -76,30 +76,18 @@ std::string FixturePath(std::string_view name);
 // files of other names and archives among them (made with the fixtures), for comparing walks.
 void ManyDirectories(const TempTree& tree, std::string_view top);
 
+// A tree o/ of files of which only some can be archives: o/c.zip and o/e/f.arj by their
+// extensions, o/d.exe (no self-extractor) and o/tools.com/readme.txt as programs by their paths
+// (".COM" anywhere in the path), while o/a.txt and o/b.dat never. Returns the directories.
+std::vector<std::string> SomeFilesCanBeArchives(const TempTree& tree);
+
+// 70,000 member names m100000.txt, m100001.txt, ..., more than the programs hold read ahead.
+std::vector<std::string> ManyMemberNames();
+
 // The names of the files (not directories) opened in the given directories of the tree while
 // `run` ran, each once, in byte order.
 std::vector<std::string> FilesOpened(const TempTree& tree, const std::vector<std::string>& dirs,
                                      const std::function<void()>& run);
-
-// Makes the mounts of this test process its own, so that a test's mounts vanish with it; false,
-// with the reason, where the system does not allow it.
-bool PrivateMounts(std::string& why);
-
-// Mounts for the life of the object (in the private mounts): a bind mount when `type` is empty.
-class Mount {
-  public:
-    Mount(const std::string& source, const std::string& target, const std::string& type = "");
-    ~Mount();
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-
-  private:
-    std::string target_;
-    bool ok_ = false;
-    std::string error_;
-};
 
 // A program file that the self-extractor table knows (the "PKZip 2.04 SFX" row): a stub with
 // its markers, "PKLITE" at offset 30 and the ZIP local header at 15563, followed by the zip.

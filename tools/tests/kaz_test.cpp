@@ -532,12 +532,7 @@ TEST(Kaz, ListsArchivesDeeperThanAPathCanName) {
 
 TEST(Kaz, OpensOnlyFilesThatCanBeArchives) {
     TempTree tree;
-    tree.File("o/a.txt", "a");
-    tree.Fixture("demo.zip", "o/c.zip");
-    tree.File("o/d.exe", "MZ, but no self-extractor");
-    tree.Fixture("tools.arj", "o/e/f.arj");
-    tree.File("o/tools.com/readme.txt", "a program's name in the path");
-    const std::vector<std::string> dirs = {"o", "o/e", "o/tools.com"};
+    const std::vector<std::string> dirs = SomeFilesCanBeArchives(tree);
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> opened;
@@ -556,10 +551,7 @@ TEST(Kaz, OpensOnlyFilesThatCanBeArchives) {
 // archive itself, and the listing is the same.
 TEST(Kaz, ArchiveWithMoreMembersThanAreHeldAhead) {
     TempTree tree;
-    std::vector<std::string> names;
-    for (int i = 100000; i < 170000; ++i) {
-        names.push_back("m" + std::to_string(i) + ".txt");
-    }
+    const std::vector<std::string> names = ManyMemberNames();
     tree.File("h/big.zip", StoredZip(names));
     tree.Fixture("demo.zip", "h/demo.zip");
     std::string expected = "\r\nPKZip: h/big.zip\r\n" + std::string(kRule) + "\r\n";

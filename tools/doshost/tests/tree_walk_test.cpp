@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,26 +280,6 @@ TEST_F(TreeWalkTest, ReadingThreadsChangeNothingOfTheWalk) {
     }
 }
 
-// Makes the mounts of this test process its own, so that the test's mounts vanish with it.
-bool PrivateMounts(std::string& why) {
-    if (unshare(CLONE_NEWNS) != 0 ||
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why = std::string("no mount namespace of its own: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-// Undoes the test's mounts before its tree is removed.
-struct Unmount {
-    ~Unmount() {
-        for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-            umount2(it->c_str(), MNT_DETACH);
-        }
-    }
-    std::vector<std::string> targets;
-};
-
 TEST_F(TreeWalkTest, NoVirtualFileSystemsAndNoDirectoryTwice) {
     std::string why;
     if (!PrivateMounts(why)) {
@@ -312,29 +290,19 @@ TEST_F(TreeWalkTest, NoVirtualFileSystemsAndNoDirectoryTwice) {
     Dir("c");
     Dir("p");
     Dir("t");
-    struct Mount {
-        const char* source;
-        const char* target;
-        const char* type;
-        unsigned long flags;
-    };
+    const std::string r = root_;
     const Mount mounts[] = {
-        {"a", "b", nullptr, MS_BIND},  // the same directory again
-        {"", "c", nullptr, MS_BIND},   // the start directory inside itself
-        {"proc", "p", "proc", 0},      // a second proc
-        {"tmpfs", "t", "tmpfs", 0},    // an ordinary file system in memory
+        {r + "a", r + "b"},           // the same directory again
+        {r, r + "c"},                 // the start directory inside itself
+        {"proc", r + "p", "proc"},    // a second proc
+        {"tmpfs", r + "t", "tmpfs"},  // an ordinary file system in memory
     };
-    Unmount unmount;
-    for (const Mount& m : mounts) {
-        const std::string source = m.type != nullptr ? m.source : root_ + m.source;
-        const std::string target = root_ + m.target;
-        if (mount(source.c_str(), target.c_str(), m.type, m.flags, nullptr) != 0) {
-            GTEST_SKIP() << "cannot mount " << m.target << ": " << std::strerror(errno);
+    for (const Mount& mount : mounts) {
+        if (!mount.ok()) {
+            GTEST_SKIP() << mount.error();
         }
-        unmount.targets.push_back(target);
     }
     File("t/t.w", "T");
-    const std::string r = root_;
     const std::vector<std::string> expected = {
         "0 " + r + "a/ entered",
         "1 " + r + "a/x.w {X|" + r + "a/x.w}",

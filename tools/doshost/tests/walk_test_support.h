@@ -1,12 +1,17 @@
 #pragma once
 
-// Helpers of the directory search and walk tests.
+// Helpers of the tests of walks, here and in the end-to-end tests: trees deeper than a path can
+// name, and mounts of the test's own.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,5 +43,45 @@ inline void RemoveTreeAt(int parent, const char* name) {
 inline void RemoveTree(const std::string& path) {
     RemoveTreeAt(AT_FDCWD, path.c_str());
 }
+
+// Makes the mounts of this test process its own, so that a test's mounts vanish with it; false,
+// with the reason, where the system does not allow it.
+inline bool PrivateMounts(std::string& why) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        why = std::string("no mounts of its own for the test: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A mount for the life of the object (in the private mounts): a bind mount when `type` is
+// empty. Mounts made one after the other go in the other order.
+class Mount {
+  public:
+    Mount(const std::string& source, const std::string& target, const std::string& type = "")
+        : target_(target) {
+        ok_ = mount(source.c_str(), target.c_str(), type.empty() ? nullptr : type.c_str(),
+                    type.empty() ? MS_BIND : 0, nullptr) == 0;
+        if (!ok_) {
+            error_ = "cannot mount " + target + ": " + std::strerror(errno);
+        }
+    }
+    ~Mount() {
+        if (ok_) {
+            umount2(target_.c_str(), MNT_DETACH);
+        }
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string target_;
+    bool ok_ = false;
+    std::string error_;
+};
 
 }  // namespace dos
