@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <queue>
@@ -28,6 +29,8 @@ namespace {
 // How much file work (see FileWork::Cost) a reading thread is handed at once.
 constexpr unsigned kCostPerJob = 64;
 constexpr unsigned kMaxThreads = 16;
+// Subdirectories of a directory made at a time (see Node::children).
+constexpr std::size_t kChildBatch = 64;
 // Jobs a reading thread may be ahead of the printing walk, per thread: enough that waiting for
 // a slow directory (a cold disk) does not stop the others; and the entries of directories read
 // ahead that may be held at once.
@@ -64,15 +67,17 @@ struct EntryWork {
 };
 
 // A directory of the walk.
-struct Node {
+struct Node : std::enable_shared_from_this<Node> {
     std::shared_ptr<Node> parent;
-    std::string name;         // the root: its path
-    std::uint32_t index = 0;  // entry index in the parent
+    std::string name;           // the root: its path
+    std::uint32_t index = 0;    // entry index in the parent
+    std::uint32_t ordinal = 0;  // place among the parent's subdirectories
     std::uint32_t depth = 0;
 
     // Set by the directory's read before it is published, then only read.
     std::unique_ptr<DirSearch> listing;
     std::vector<EntryWork> work;
+    std::vector<std::uint32_t> subdirs;  // entry indices of the subdirectories
     bool searchable = false;
     bool tracked = false;  // on a device where a directory can be reached twice
     dev_t dev = 0;
@@ -81,7 +86,10 @@ struct Node {
     // Under the walk's lock.
     std::shared_ptr<Job> read;
     std::vector<std::shared_ptr<Job>> jobs;
-    std::vector<std::shared_ptr<Node>> children;
+    // The subdirectories are made a batch at a time as the walk comes near them, so that a wide
+    // directory costs little more than its listing; made and not yet taken by the printing walk.
+    std::deque<std::shared_ptr<Node>> children;
+    std::size_t made = 0;
     int fd = -1;
     int users = 0;
     std::size_t pending = 0;  // jobs queued or running that need the handle
@@ -235,7 +243,10 @@ class TreeWalk::Impl {
             t.join();
         }
         const auto lock = Lock();
-        Drop(offered_);
+        DropLeft();
+        if (offered_in_ != nullptr) {
+            Drop(TakeChild(*offered_in_, offered_ordinal_));
+        }
         for (Level& level : levels_) {
             Drop(level.node);
         }
@@ -251,10 +262,10 @@ class TreeWalk::Impl {
             Start();
         }
         ReleaseHeld();
-        if (offered_) {
+        if (offered_in_ != nullptr) {  // a directory entry not entered
             const auto lock = Lock();
-            Drop(offered_);
-            offered_.reset();
+            Drop(TakeChild(*offered_in_, offered_ordinal_));
+            offered_in_ = nullptr;
         }
         while (!levels_.empty()) {
             Level& level = levels_.back();
@@ -268,11 +279,12 @@ class TreeWalk::Impl {
             entry.name = node.listing->name(i);
             entry.directory = node.listing->directory(i);
             entry.result.reset();
-            // The children and jobs of a directory being walked change only here once its read
-            // is done (the reading threads hold jobs of their own).
+            // The jobs of a directory being walked change only here once its read is done (the
+            // reading threads hold jobs of their own).
             if (entry.directory) {
                 if (recurse_) {
-                    offered_ = std::move(node.children[work.job]);
+                    offered_in_ = &node;
+                    offered_ordinal_ = work.job;
                 }
             } else if (work.interest != 0) {
                 std::shared_ptr<Job> job = node.jobs[work.job];
@@ -290,17 +302,18 @@ class TreeWalk::Impl {
     }
 
     bool Enter() {
-        if (!offered_) {
+        if (offered_in_ == nullptr) {
             return false;
         }
-        std::shared_ptr<Node> child = std::move(offered_);
-        offered_.reset();
-        WaitFor(*child->read);
+        auto lock = Lock();
+        DropLeft();
+        std::shared_ptr<Node> child = TakeChild(*offered_in_, offered_ordinal_);
+        offered_in_ = nullptr;
+        WaitFor(*child->read, lock);
         bool enter = child->searchable;
         if (enter && child->tracked) {
             enter = walked_.insert(DirId{child->dev, child->ino}).second;
         }
-        const auto lock = Lock();
         if (!enter) {
             Drop(child);
             return false;
@@ -363,26 +376,50 @@ class TreeWalk::Impl {
         path_ = root_->name;
     }
 
+    // The directory is given up at the next use of the lock, so that leaving costs none.
     void Leave() {
+        ReleaseHeld();
         Level level = std::move(levels_.back());
         levels_.pop_back();
         path_.resize(level.path_length);
-        const auto lock = Lock();
-        ReleaseHeldLocked();
         if (level.node != root_) {
-            Drop(level.node);
+            left_.push_back(std::move(level.node));
         }
+    }
+
+    void DropLeft() {
+        for (const auto& node : left_) {
+            Drop(node);
+        }
+        left_.clear();
+    }
+
+    // The node of a subdirectory that the printing walk has come to, made when it is not yet.
+    std::shared_ptr<Node> TakeChild(Node& node, std::uint32_t ordinal) {
+        if (ordinal >= node.made) {
+            MakeChildren(node, ordinal + kChildBatch);
+        }
+        std::shared_ptr<Node> child = std::move(node.children.front());
+        node.children.pop_front();
+        return child;
     }
 
     // The printing walk needs the job's results: it does the job itself when no reading
     // thread has begun it, or waits for the thread.
     void WaitFor(Job& job) {
         auto lock = Lock();
+        DropLeft();
+        WaitFor(job, lock);
+    }
+
+    // The same, called and left with the lock held.
+    void WaitFor(Job& job, std::unique_lock<std::mutex>& lock) {
         if (job.state == Job::State::Taken) {
             return;
         }
         if (job.state == Job::State::Queued) {
             job.state = Job::State::Running;
+            Starting(job);
             Run(job, lock);
             Finished(job);
             job.state = Job::State::Done;
@@ -452,6 +489,7 @@ class TreeWalk::Impl {
             job->state = Job::State::Running;
             job->by_thread = true;
             ++ahead_;
+            Starting(*job);
             WakeForWork();
             Run(*job, lock);
             Finished(*job);
@@ -476,9 +514,14 @@ class TreeWalk::Impl {
 
     // A job that needed a directory's handle is over (done or dropped before it began).
     void Finished(const Job& job) {
-        Node* owner = HandleOwner(job);
-        if (owner != nullptr && owner->pending > 0 && --owner->pending == 0) {
-            CloseIfUnused(*owner);
+        if (Node* owner = HandleOwner(job)) {
+            HandleNoLongerNeeded(*owner);
+        }
+    }
+
+    void HandleNoLongerNeeded(Node& node) {
+        if (node.pending > 0 && --node.pending == 0) {
+            CloseIfUnused(node);
         }
     }
 
@@ -516,15 +559,20 @@ class TreeWalk::Impl {
             }
         }
         std::vector<std::shared_ptr<Job>> jobs;
-        std::vector<std::shared_ptr<Node>> children;
         if (node.searchable) {
             node.tracked = mounts_.MayBeReachedTwice(node.dev);
-            Plan(node_ptr, jobs, children);
+            Plan(node_ptr, jobs);
             if (!jobs.empty()) {
                 // The first files go with the directory's read: most directories need no more.
                 ReadFilesWith(*jobs.front(), fd);
                 jobs.front()->state = Job::State::Taken;
             }
+        }
+        // A directory that leaves no work behind gives up its handle now, outside the lock.
+        const bool needs_handle = parent == nullptr || jobs.size() > 1 || !node.subdirs.empty();
+        if (fd >= 0 && (!node.searchable || !needs_handle)) {
+            close(fd);
+            fd = -1;
         }
         Relock(lock);
         if (parent_fd >= 0) {
@@ -534,31 +582,25 @@ class TreeWalk::Impl {
             if (fd >= 0) {
                 close(fd);
             }
-            for (const auto& child : children) {
-                child->read.reset();
-            }
             return;
         }
         node.jobs = std::move(jobs);
-        node.children = std::move(children);
         std::size_t queued = 0;
         for (const auto& job : node.jobs) {
             if (job->state == Job::State::Queued) {
-                queue_.push(job);
+                Queue(job);
                 ++queued;
             }
         }
-        for (const auto& child : node.children) {
-            queue_.push(child->read);
-            ++queued;
-        }
-        node.pending = queued;
+        // Subdirectories still to be made need the handle too.
+        node.pending = queued + (node.subdirs.empty() ? 0 : 1);
+        MakeChildren(node, kChildBatch);
+        queued += node.made;
         // The root's handle stays open, so that every other can be opened from it; another
         // directory keeps its handle while jobs need it.
         node.pinned = parent == nullptr;
-        if (queued == 0 && !node.pinned) {
-            close(fd);
-        } else {
+        // A handle closed above, as nothing needed it, is opened again if the printing walk asks.
+        if (fd >= 0) {
             Register(node, fd);
         }
         WakeForWork();
@@ -567,10 +609,52 @@ class TreeWalk::Impl {
         }
     }
 
-    // What the read of a directory leads to: jobs for its files of interest, a node for each
-    // subdirectory.
-    void Plan(const std::shared_ptr<Node>& node_ptr, std::vector<std::shared_ptr<Job>>& jobs,
-              std::vector<std::shared_ptr<Node>>& children) {
+    // A job for the reading threads; without any, the printing walk does every job itself.
+    void Queue(const std::shared_ptr<Job>& job) {
+        if (max_threads_ > 0) {
+            queue_.push(job);
+        }
+    }
+
+    // Makes the subdirectories of a published directory up to (not including) `until`, each
+    // with the job that reads it (under the lock).
+    void MakeChildren(Node& node, std::size_t until) {
+        const std::size_t end = std::min(until, node.subdirs.size());
+        if (node.made >= end || node.retired) {
+            return;
+        }
+        const std::shared_ptr<Node> self = node.shared_from_this();
+        for (; node.made < end; ++node.made) {
+            const std::uint32_t i = node.subdirs[node.made];
+            auto child = std::make_shared<Node>();
+            child->parent = self;
+            child->name = node.listing->name(i);
+            child->index = i;
+            child->ordinal = static_cast<std::uint32_t>(node.made);
+            child->depth = node.depth + 1;
+            child->read = std::make_shared<Job>(Job::Kind::ReadDirectory, child);
+            Queue(child->read);
+            ++node.pending;
+            node.children.push_back(std::move(child));
+        }
+        if (node.made == node.subdirs.size()) {
+            HandleNoLongerNeeded(node);  // by subdirectories still to be made
+        }
+        WakeForWork();
+    }
+
+    // A directory's read begins: when the walk comes near the last of its parent's
+    // subdirectories made so far, the next batch is made.
+    void Starting(const Job& job) {
+        Node* parent = job.kind == Job::Kind::ReadDirectory ? job.node->parent.get() : nullptr;
+        if (parent != nullptr && job.node->ordinal + kChildBatch / 2 >= parent->made) {
+            MakeChildren(*parent, parent->made + kChildBatch);
+        }
+    }
+
+    // What the read of a directory leads to: jobs for its files of interest; its subdirectories
+    // are made later.
+    void Plan(const std::shared_ptr<Node>& node_ptr, std::vector<std::shared_ptr<Job>>& jobs) {
         Node& node = *node_ptr;
         unsigned job_cost = 0;  // of the last job
         const DirSearch& listing = *node.listing;
@@ -580,14 +664,8 @@ class TreeWalk::Impl {
             EntryWork& work = node.work[i];
             if (listing.directory(i)) {
                 if (recurse_) {
-                    auto child = std::make_shared<Node>();
-                    child->parent = node_ptr;
-                    child->name = listing.name(i);
-                    child->index = i;
-                    child->depth = node.depth + 1;
-                    child->read = std::make_shared<Job>(Job::Kind::ReadDirectory, child);
-                    work.job = static_cast<std::uint32_t>(children.size());
-                    children.push_back(std::move(child));
+                    work.job = static_cast<std::uint32_t>(node.subdirs.size());
+                    node.subdirs.push_back(i);
                 }
                 continue;
             }
@@ -799,7 +877,11 @@ class TreeWalk::Impl {
     std::shared_ptr<Node> root_;
     bool started_ = false;
     std::vector<Level> levels_;
-    std::shared_ptr<Node> offered_;  // the directory entry Next gave last, until entered
+    // The directory entry Next gave last, until entered: its directory and its place among the
+    // subdirectories there.
+    Node* offered_in_ = nullptr;
+    std::uint32_t offered_ordinal_ = 0;
+    std::vector<std::shared_ptr<Node>> left_;  // directories left, given up at the next lock
     std::string path_;
     std::uint64_t last_number_ = 0;
     Node* held_ = nullptr;  // the directory whose handle DirectoryHandle gave out
