@@ -21,7 +21,7 @@ for group in "$@"; do
                 libgtest-dev libgmock-dev
                 libbenchmark-dev  # the benchmarks
                 locales  # also the sources localedef needs: the tests make a de_DE.ISO-8859-1 locale
-                zip unzip libarchive-tools  # tools/bench/run.sh: its data and the peers it is timed against
+                zip unzip libarchive-tools fd-find ugrep  # tools/bench/run.sh: its data and its peers
                 zsh  # the shell function of FAHN is tested in bash, zsh and dash
                 clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
                 desktop-file-utils  # desktop-file-validate on the desktop entries

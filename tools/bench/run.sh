@@ -2,15 +2,16 @@
 # Times KAZ and FAHN side by side with public tools on the same generated data and reports each
 # as a ratio to its peers (below 1.00: KAZ/FAHN is faster). The commands of a row run in turn,
 # one after the other, for several rounds, so that a busy machine slows all of them alike; the
-# figure of each is its median. Warm caches, except for the row that says cold.
+# figure of each is its median. Warm caches, except for the rows that say cold.
 #
 #   tools/bench/run.sh [build-dir]
 #
 # Without a build directory it makes an optimised build of the two programs in build-bench.
 # BENCH_BASELINE=dir adds the kaz and fahn in that directory (an older build) as peers.
-# BENCH_ROUNDS (default 7) sets the rounds; BENCH_MACHINE=0 leaves out the two rows that walk
-# the whole machine and /usr. Needs zip, unzip, bsdtar (libarchive-tools) and find; fd
-# (fd-find) and ugrep are timed where installed.
+# BENCH_ROUNDS (default 7) sets the rounds; BENCH_MACHINE=0 leaves out the rows that walk the
+# whole machine and a cold /usr (they run first, before the generated data adds to the machine's
+# trees). Needs zip, unzip, bsdtar (libarchive-tools) and find; fd (fd-find) and ugrep are timed
+# where installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -89,6 +90,42 @@ present() {
     done
 }
 
+# The machine's own trees first, before the data below adds to them.
+machine_rows() {
+    # find pruned as the walk prunes: no kernel virtual file systems.
+    local prune="" t saved_rounds=$rounds
+    for t in proc sysfs devtmpfs devpts cgroup cgroup2 debugfs tracefs securityfs pstore bpf \
+        configfs mqueue hugetlbfs binfmt_misc fusectl autofs; do
+        prune+="${prune:+ -o }-fstype $t"
+    done
+    rounds=$(( rounds < 3 ? rounds : 3 ))
+    mapfile -d '' peers < <(present "find / \\( $prune \\) -prune -o -name '*.conf' -print" \
+        "find / \\( $prune \\) -prune -o -iname '*.conf' -print" \
+        "${old_fahn:+$old_fahn '/*.conf'}")
+    row "The whole machine, *.conf" "$fahn '/*.conf'" "${peers[@]}"
+    if can_drop_caches; then
+        cold=1
+        mapfile -d '' peers < <(present "${fd:+$fd -u -g -i '*.conf' /usr}" \
+            "find /usr -iname '*.conf'")
+        row "/usr, *.conf, cold cache (dropped before each run), -n" "$fahn -n '/usr/*.conf'" "${peers[@]}"
+        row "/usr, *.conf, cold cache (dropped before each run)" "$fahn '/usr/*.conf'" "${peers[@]}"
+        cold=0
+    else
+        echo
+        echo "/usr, cold cache: left out, the page cache cannot be dropped here (needs root)"
+    fi
+    rounds=$saved_rounds
+}
+
+echo "KAZ: $kaz"
+echo "FAHN: $fahn"
+[ -n "$baseline" ] && echo "baseline: $baseline"
+echo "rounds: $rounds, cores: $(nproc)"
+old_kaz=${baseline:+$baseline/kaz}
+old_fahn=${baseline:+$baseline/fahn}
+[ "${BENCH_MACHINE:-1}" = 1 ] && machine_rows
+
+echo
 echo "generating data in $work ..."
 
 # Members are dated 1995-03-05 14:30.
@@ -123,13 +160,6 @@ for d in $(seq -w 1 100); do
     for f in $(seq -w 1 20); do cp small.zip "mixed/d$d/a$f.zip"; done
 done
 
-echo "KAZ: $kaz"
-echo "FAHN: $fahn"
-[ -n "$baseline" ] && echo "baseline: $baseline"
-echo "rounds: $rounds, cores: $(nproc)"
-old_kaz=${baseline:+$baseline/kaz}
-old_fahn=${baseline:+$baseline/fahn}
-
 mapfile -d '' peers < <(present "unzip -l big.zip" "zipinfo big.zip" "bsdtar -tvf big.zip")
 row "ZIP with 100,000 members" "$kaz big.zip" "${peers[@]}"
 
@@ -154,29 +184,3 @@ mapfile -d '' peers < <(present "${ugrep:+$ugrep -z -r -l -g '*.txt' '' mixed}" 
     "${old_fahn:+$old_fahn 'mixed/*.txt'}")
 row "20,000 files and 2,000 archives, names and members" "$fahn 'mixed/*.txt'" "${peers[@]}"
 
-if [ "${BENCH_MACHINE:-1}" = 1 ]; then
-    # find pruned as the walk prunes: no kernel virtual file systems.
-    prune=""
-    for t in proc sysfs devtmpfs devpts cgroup cgroup2 debugfs tracefs securityfs pstore bpf \
-        configfs mqueue hugetlbfs binfmt_misc fusectl autofs; do
-        prune+="${prune:+ -o }-fstype $t"
-    done
-    saved_rounds=$rounds
-    rounds=$(( rounds < 3 ? rounds : 3 ))
-    mapfile -d '' peers < <(present "find / \\( $prune \\) -prune -o -name '*.conf' -print" \
-        "find / \\( $prune \\) -prune -o -iname '*.conf' -print" \
-        "${old_fahn:+$old_fahn '/*.conf'}")
-    row "The whole machine, *.conf" "$fahn '/*.conf'" "${peers[@]}"
-    if can_drop_caches; then
-        cold=1
-        mapfile -d '' peers < <(present "${fd:+$fd -u -g -i '*.conf' /usr}" \
-            "find /usr -iname '*.conf'")
-        row "/usr, *.conf, cold cache (dropped before each run), -n" "$fahn -n '/usr/*.conf'" "${peers[@]}"
-        row "/usr, *.conf, cold cache (dropped before each run)" "$fahn '/usr/*.conf'" "${peers[@]}"
-        cold=0
-    else
-        echo
-        echo "/usr, cold cache: left out, the page cache cannot be dropped here (needs root)"
-    fi
-    rounds=$saved_rounds
-fi
