@@ -206,20 +206,22 @@ ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
 }
 
 bool MayBeArchive(std::string_view path) {
+    const KindSet tried = SfxKinds() & AllowedKinds();
+    const bool programs = std::any_of(SfxTable.begin(), SfxTable.end(),
+                                      [tried](const auto& row) { return InSet(tried, row.Kind); });
+    // Recognition by extension looks at the last four characters (the finder also at where the
+    // dotted extension first stands): unless programs may be self-extractors, a path whose last
+    // four characters name no kind is no archive, whatever comes before them.
+    const std::size_t tail = path.size() >= 4 ? path.size() - 4 : 0;
+    if (!programs && detail::ExtensionKind(UpcaseText(path.substr(tail))) == kKindNone) {
+        return false;
+    }
     const std::string upper = UpcaseText(path);
     if (ArcKind kind = detail::ExtensionKind(upper); kind != kKindNone) {
         return InSet(AllowedKinds(), kind);
     }
-    if (upper.find(".EXE") == std::string::npos && upper.find(".COM") == std::string::npos) {
-        return false;
-    }
-    const KindSet tried = SfxKinds() & AllowedKinds();
-    for (const auto& row : SfxTable) {
-        if (InSet(tried, row.Kind)) {
-            return true;
-        }
-    }
-    return false;
+    return programs &&
+           (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos);
 }
 
 void ListSfxTable(const std::function<void(std::string_view line)>& writeLine) {

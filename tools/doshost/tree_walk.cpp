@@ -361,19 +361,28 @@ class TreeWalk::Impl {
         std::uint64_t number = 0;
     };
 
+    // Reads the start directory; the reading threads begin once it leaves work for them.
     void Start() {
         started_ = true;
         WaitFor(*root_->read);
-        const auto lock = Lock();
-        root_->read.reset();
-        if (!root_->searchable) {
-            return;
+        bool work_left = false;
+        {
+            const auto lock = Lock();
+            root_->read.reset();
+            if (!root_->searchable) {
+                return;
+            }
+            if (root_->tracked) {
+                walked_.insert(DirId{root_->dev, root_->ino});
+            }
+            levels_.push_back(Level{root_, 0, 0, 0});
+            path_ = root_->name;
+            work_left = !queue_.empty();
         }
-        if (root_->tracked) {
-            walked_.insert(DirId{root_->dev, root_->ino});
+        // Made outside the lock, which the first of them take up at once.
+        for (std::size_t i = 0; work_left && i < max_threads_; ++i) {
+            threads_.emplace_back([this] { ThreadLoop(); });
         }
-        levels_.push_back(Level{root_, 0, 0, 0});
-        path_ = root_->name;
     }
 
     // The directory is given up at the next use of the lock, so that leaving costs none.
@@ -595,7 +604,6 @@ class TreeWalk::Impl {
         // Subdirectories still to be made need the handle too.
         node.pending = queued + (node.subdirs.empty() ? 0 : 1);
         MakeChildren(node, kChildBatch);
-        queued += node.made;
         // The root's handle stays open, so that every other can be opened from it; another
         // directory keeps its handle while jobs need it.
         node.pinned = parent == nullptr;
@@ -604,9 +612,6 @@ class TreeWalk::Impl {
             Register(node, fd);
         }
         WakeForWork();
-        while (!stopping_ && threads_.size() < max_threads_ && threads_.size() < queued) {
-            threads_.emplace_back([this] { ThreadLoop(); });
-        }
     }
 
     // A job for the reading threads; without any, the printing walk does every job itself.
