@@ -371,9 +371,7 @@ TEST(Fahn, OpensOnlyFilesThatCanBeArchives) {
 // itself, and the finds are the same.
 TEST(Fahn, ArchiveWithMoreFindsThanAreHeldAhead) {
     TempTree tree;
-    const std::vector<std::string> names = ManyMemberNames();
-    tree.File("h/big.zip", StoredZip(names));
-    tree.Fixture("demo.zip", "h/demo.zip");
+    const std::vector<std::string> names = ArchiveOfManyMembers(tree);
     std::string expected = "\r\nh/\r\n";
     for (const std::string& name : names) {
         expected += "    big.zip<" + name + ">             0  05.03.95  14:30\r\n";

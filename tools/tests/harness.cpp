@@ -275,11 +275,13 @@ std::vector<std::string> SomeFilesCanBeArchives(const TempTree& tree) {
     return {"o", "o/e", "o/tools.com"};
 }
 
-std::vector<std::string> ManyMemberNames() {
+std::vector<std::string> ArchiveOfManyMembers(const TempTree& tree) {
     std::vector<std::string> names;
     for (int i = 100000; i < 170000; ++i) {
         names.push_back("m" + std::to_string(i) + ".txt");
     }
+    tree.File("h/big.zip", StoredZip(names));
+    tree.Fixture("demo.zip", "h/demo.zip");
     return names;
 }
 

@@ -81,8 +81,9 @@ void ManyDirectories(const TempTree& tree, std::string_view top);
 // (".COM" anywhere in the path), while o/a.txt and o/b.dat never. Returns the directories.
 std::vector<std::string> SomeFilesCanBeArchives(const TempTree& tree);
 
-// 70,000 member names m100000.txt, m100001.txt, ..., more than the programs hold read ahead.
-std::vector<std::string> ManyMemberNames();
+// h/big.zip of 70,000 stored members m100000.txt, m100001.txt, ... (more than the programs hold
+// read ahead), and h/demo.zip after it; returns the member names of big.zip.
+std::vector<std::string> ArchiveOfManyMembers(const TempTree& tree);
 
 // The names of the files (not directories) opened in the given directories of the tree while
 // `run` ran, each once, in byte order.

@@ -551,9 +551,7 @@ TEST(Kaz, OpensOnlyFilesThatCanBeArchives) {
 // archive itself, and the listing is the same.
 TEST(Kaz, ArchiveWithMoreMembersThanAreHeldAhead) {
     TempTree tree;
-    const std::vector<std::string> names = ManyMemberNames();
-    tree.File("h/big.zip", StoredZip(names));
-    tree.Fixture("demo.zip", "h/demo.zip");
+    const std::vector<std::string> names = ArchiveOfManyMembers(tree);
     std::string expected = "\r\nPKZip: h/big.zip\r\n" + std::string(kRule) + "\r\n";
     for (const std::string& name : names) {
         expected += name + "          1         0     0.0      05.03.95  14:30     00000000\r\n";
