@@ -62,7 +62,7 @@ struct Job {
 // What the walk keeps for one entry of a read directory besides its name.
 struct EntryWork {
     unsigned interest = 0;
-    std::uint32_t job = kNone;  // files of interest: their job; directories: their child node
+    std::uint32_t job = kNone;  // files of interest: their job; directories: their ordinal
     std::uint32_t slot = 0;     // files: the place of the result in the job
 };
 
@@ -83,7 +83,8 @@ struct Node : std::enable_shared_from_this<Node> {
     dev_t dev = 0;
     ino_t ino = 0;
 
-    // Under the walk's lock.
+    // Under the walk's lock (the printing walk takes the jobs of a directory it walks without it:
+    // no one else touches them once they are published).
     std::shared_ptr<Job> read;
     std::vector<std::shared_ptr<Job>> jobs;
     // The subdirectories are made a batch at a time as the walk comes near them, so that a wide
