@@ -31,10 +31,11 @@ constexpr unsigned kCostPerJob = 64;
 constexpr unsigned kMaxThreads = 16;
 // Subdirectories of a directory made at a time (see Node::children).
 constexpr std::size_t kChildBatch = 64;
-// Jobs a reading thread may be ahead of the printing walk, per thread: enough that waiting for
-// a slow directory (a cold disk) does not stop the others; and the entries of directories read
-// ahead that may be held at once.
-constexpr std::size_t kAheadPerThread = 64;
+// Jobs a reading thread may be ahead of the printing walk, per thread: enough that while the
+// printing walk waits for something slow (a large directory or archive on a cold disk) the others
+// go on reading; and the entries of directories read ahead that may be held at once, which bound
+// what the jobs ahead hold.
+constexpr std::size_t kAheadPerThread = 512;
 constexpr std::size_t kAheadEntries = std::size_t{1} << 18;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
@@ -430,7 +431,7 @@ class TreeWalk::Impl {
         if (job.state == Job::State::Queued) {
             job.state = Job::State::Running;
             Starting(job);
-            Run(job, lock);
+            Run(job, lock, false);
             Finished(job);
             job.state = Job::State::Done;
         }
@@ -497,22 +498,26 @@ class TreeWalk::Impl {
                 continue;
             }
             job->state = Job::State::Running;
-            job->by_thread = true;
-            ++ahead_;
-            Starting(*job);
-            WakeForWork();
-            Run(*job, lock);
-            Finished(*job);
-            ahead_entries_ += EntriesOf(*job);
-            if (job->dropped) {
-                job->state = Job::State::Taken;
-                job->results.clear();
-                GiveBackAhead(*job);
-            } else {
-                job->state = Job::State::Done;
-                if (awaited_ == job.get()) {
-                    done_cv_.notify_one();
+            // The first files of a directory read here follow on this thread.
+            while (job) {
+                job->by_thread = true;
+                ++ahead_;
+                Starting(*job);
+                WakeForWork();
+                std::shared_ptr<Job> next = Run(*job, lock, true);
+                Finished(*job);
+                ahead_entries_ += EntriesOf(*job);
+                if (job->dropped) {
+                    job->state = Job::State::Taken;
+                    job->results.clear();
+                    GiveBackAhead(*job);
+                } else {
+                    job->state = Job::State::Done;
+                    if (awaited_ == job.get()) {
+                        done_cv_.notify_one();
+                    }
                 }
+                job = std::move(next);
             }
         }
     }
@@ -535,16 +540,22 @@ class TreeWalk::Impl {
         }
     }
 
-    // Runs a job; called and left with the lock held, which it gives up while it reads.
-    void Run(Job& job, std::unique_lock<std::mutex>& lock) {
+    // Runs a job; called and left with the lock held, which it gives up while it reads. The read
+    // of a directory may hand back the job of its first files, marked running, for the caller.
+    std::shared_ptr<Job> Run(Job& job, std::unique_lock<std::mutex>& lock, bool take_first) {
         if (job.kind == Job::Kind::ReadDirectory) {
-            ReadDirectory(job.node, lock);
-        } else {
-            ReadFiles(job, lock);
+            return ReadDirectory(job.node, lock, take_first);
         }
+        ReadFiles(job, lock);
+        return nullptr;
     }
 
-    void ReadDirectory(const std::shared_ptr<Node>& node_ptr, std::unique_lock<std::mutex>& lock) {
+    // The directory is published (its entries, the jobs of its files, its first subdirectories)
+    // before any of its files is read, so that a slow file, a large archive on a cold disk, holds
+    // up neither the printing walk's way into the directory nor the reading of its subdirectories.
+    // With `take_first` the job of the first files is returned to the caller instead of queued.
+    std::shared_ptr<Job> ReadDirectory(const std::shared_ptr<Node>& node_ptr,
+                                       std::unique_lock<std::mutex>& lock, bool take_first) {
         Node& node = *node_ptr;
         Node* parent = node.parent.get();
         const int parent_fd = parent != nullptr ? Acquire(*parent) : -1;
@@ -572,14 +583,9 @@ class TreeWalk::Impl {
         if (node.searchable) {
             node.tracked = mounts_.MayBeReachedTwice(node.dev);
             Plan(node_ptr, jobs);
-            if (!jobs.empty()) {
-                // The first files go with the directory's read: most directories need no more.
-                ReadFilesWith(*jobs.front(), fd);
-                jobs.front()->state = Job::State::Taken;
-            }
         }
         // A directory that leaves no work behind gives up its handle now, outside the lock.
-        const bool needs_handle = parent == nullptr || jobs.size() > 1 || !node.subdirs.empty();
+        const bool needs_handle = parent == nullptr || !jobs.empty() || !node.subdirs.empty();
         if (fd >= 0 && (!node.searchable || !needs_handle)) {
             close(fd);
             fd = -1;
@@ -592,18 +598,20 @@ class TreeWalk::Impl {
             if (fd >= 0) {
                 close(fd);
             }
-            return;
+            return nullptr;
         }
         node.jobs = std::move(jobs);
-        std::size_t queued = 0;
+        std::shared_ptr<Job> first;
         for (const auto& job : node.jobs) {
-            if (job->state == Job::State::Queued) {
+            if (take_first && !first) {
+                first = job;
+                first->state = Job::State::Running;
+            } else {
                 Queue(job);
-                ++queued;
             }
         }
         // Subdirectories still to be made need the handle too.
-        node.pending = queued + (node.subdirs.empty() ? 0 : 1);
+        node.pending = node.jobs.size() + (node.subdirs.empty() ? 0 : 1);
         MakeChildren(node, kChildBatch);
         // The root's handle stays open, so that every other can be opened from it; another
         // directory keeps its handle while jobs need it.
@@ -613,6 +621,7 @@ class TreeWalk::Impl {
             Register(node, fd);
         }
         WakeForWork();
+        return first;
     }
 
     // A job for the reading threads; without any, the printing walk does every job itself.
@@ -696,24 +705,19 @@ class TreeWalk::Impl {
         Node& node = *job.node;
         const int fd = Acquire(node);
         lock.unlock();
-        ReadFilesWith(job, fd);
+        job.results.resize(job.files.size());
+        if (fd >= 0) {
+            const std::string dir = PathOf(&node);
+            for (std::size_t k = 0; k < job.files.size(); ++k) {
+                const std::uint32_t i = job.files[k];
+                const std::string_view name = node.listing->name(i);
+                job.results[k] =
+                    work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
+            }
+        }
         Relock(lock);
         if (fd >= 0) {
             Release(node);
-        }
-    }
-
-    void ReadFilesWith(Job& job, int fd) {
-        const Node& node = *job.node;
-        job.results.resize(job.files.size());
-        if (fd < 0) {
-            return;
-        }
-        const std::string dir = PathOf(&node);
-        for (std::size_t k = 0; k < job.files.size(); ++k) {
-            const std::uint32_t i = job.files[k];
-            const std::string_view name = node.listing->name(i);
-            job.results[k] = work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
         }
     }
 
