@@ -1,6 +1,7 @@
 #include "tree_walk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -381,10 +382,20 @@ class TreeWalk::Impl {
             path_ = root_->name;
             work_left = !queue_.empty();
         }
-        // Made outside the lock, which the first of them take up at once.
-        for (std::size_t i = 0; work_left && i < max_threads_; ++i) {
+        // Made outside the lock, which the first of them take up at once. They begin with every
+        // signal blocked, so that the program's handlers (the terminal's modes at Ctrl-Z and fg,
+        // the end) run on the printing thread, beside the program's own changes, never on theirs.
+        if (!work_left || max_threads_ == 0) {
+            return;
+        }
+        sigset_t all{};
+        sigset_t previous{};
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        for (std::size_t i = 0; i < max_threads_; ++i) {
             threads_.emplace_back([this] { ThreadLoop(); });
         }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
     // The directory is given up at the next use of the lock, so that leaving costs none.
@@ -431,7 +442,13 @@ class TreeWalk::Impl {
         if (job.state == Job::State::Queued) {
             job.state = Job::State::Running;
             Starting(job);
-            Run(job, lock, false);
+            // A directory read here has its first files read here too, as the walk needs them
+            // next; its subdirectories are published first, for the reading threads.
+            if (const std::shared_ptr<Job> first = Run(job, lock)) {
+                Run(*first, lock);
+                Finished(*first);
+                first->state = Job::State::Done;
+            }
             Finished(job);
             job.state = Job::State::Done;
         }
@@ -504,7 +521,7 @@ class TreeWalk::Impl {
                 ++ahead_;
                 Starting(*job);
                 WakeForWork();
-                std::shared_ptr<Job> next = Run(*job, lock, true);
+                std::shared_ptr<Job> next = Run(*job, lock);
                 Finished(*job);
                 ahead_entries_ += EntriesOf(*job);
                 if (job->dropped) {
@@ -541,10 +558,10 @@ class TreeWalk::Impl {
     }
 
     // Runs a job; called and left with the lock held, which it gives up while it reads. The read
-    // of a directory may hand back the job of its first files, marked running, for the caller.
-    std::shared_ptr<Job> Run(Job& job, std::unique_lock<std::mutex>& lock, bool take_first) {
+    // of a directory hands back the job of its first files, marked running, for the caller to run.
+    std::shared_ptr<Job> Run(Job& job, std::unique_lock<std::mutex>& lock) {
         if (job.kind == Job::Kind::ReadDirectory) {
-            return ReadDirectory(job.node, lock, take_first);
+            return ReadDirectory(job.node, lock);
         }
         ReadFiles(job, lock);
         return nullptr;
@@ -553,9 +570,10 @@ class TreeWalk::Impl {
     // The directory is published (its entries, the jobs of its files, its first subdirectories)
     // before any of its files is read, so that a slow file, a large archive on a cold disk, holds
     // up neither the printing walk's way into the directory nor the reading of its subdirectories.
-    // With `take_first` the job of the first files is returned to the caller instead of queued.
+    // The job of the first files is not queued but returned, marked running: most directories
+    // need no more, and the caller reads them at once.
     std::shared_ptr<Job> ReadDirectory(const std::shared_ptr<Node>& node_ptr,
-                                       std::unique_lock<std::mutex>& lock, bool take_first) {
+                                       std::unique_lock<std::mutex>& lock) {
         Node& node = *node_ptr;
         Node* parent = node.parent.get();
         const int parent_fd = parent != nullptr ? Acquire(*parent) : -1;
@@ -603,7 +621,7 @@ class TreeWalk::Impl {
         node.jobs = std::move(jobs);
         std::shared_ptr<Job> first;
         for (const auto& job : node.jobs) {
-            if (take_first && !first) {
+            if (!first) {
                 first = job;
                 first->state = Job::State::Running;
             } else {

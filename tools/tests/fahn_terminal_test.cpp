@@ -130,6 +130,11 @@ TEST_P(FahnJobControl, KeysWorkAgainAfterFg) {
         for (const char* name : {"a", "b", "c"}) {
             tree.File(std::string("k/") + name + ".txt", "a");
         }
+        // Subdirectories to read, so that reading threads run while FAHN is stopped and goes on:
+        // the signals are the printing thread's.
+        for (const char* name : {"m", "n", "o"}) {
+            tree.File(std::string("k/") + name + "/d.dat", "a");
+        }
         PtyRun run({{shell, "-c", c.script, "sh", "k/*.txt"},
                     tree.root(),
                     Env(tree, {"FAHN_JUMP_FILE=" + tree.Path("jump")}),
