@@ -567,11 +567,11 @@ class TreeWalk::Impl {
         return nullptr;
     }
 
-    // The directory is published (its entries, the jobs of its files, its first subdirectories)
-    // before any of its files is read, so that a slow file, a large archive on a cold disk, holds
-    // up neither the printing walk's way into the directory nor the reading of its subdirectories.
-    // The job of the first files is not queued but returned, marked running: most directories
-    // need no more, and the caller reads them at once.
+    // A directory with subdirectories is published (its entries, the jobs of its files, its first
+    // subdirectories) before any of its files is read, so that a slow file, a large archive on a
+    // cold disk, holds up neither the printing walk's way into the directory nor the reading of
+    // the tree below; the job of its first files is not queued but returned, marked running, for
+    // the caller to read at once. A directory without them reads its first files before.
     std::shared_ptr<Job> ReadDirectory(const std::shared_ptr<Node>& node_ptr,
                                        std::unique_lock<std::mutex>& lock) {
         Node& node = *node_ptr;
@@ -601,9 +601,19 @@ class TreeWalk::Impl {
         if (node.searchable) {
             node.tracked = mounts_.MayBeReachedTwice(node.dev);
             Plan(node_ptr, jobs);
+            // Where nothing lies below, the first files go with the directory's read: most such
+            // directories need no more.
+            if (!jobs.empty() && node.subdirs.empty()) {
+                ReadFilesWith(*jobs.front(), fd);
+                jobs.front()->state = Job::State::Taken;
+            }
+        }
+        std::size_t jobs_left = jobs.size();
+        if (!jobs.empty() && jobs.front()->state == Job::State::Taken) {
+            --jobs_left;
         }
         // A directory that leaves no work behind gives up its handle now, outside the lock.
-        const bool needs_handle = parent == nullptr || !jobs.empty() || !node.subdirs.empty();
+        const bool needs_handle = parent == nullptr || jobs_left > 0 || !node.subdirs.empty();
         if (fd >= 0 && (!node.searchable || !needs_handle)) {
             close(fd);
             fd = -1;
@@ -621,6 +631,9 @@ class TreeWalk::Impl {
         node.jobs = std::move(jobs);
         std::shared_ptr<Job> first;
         for (const auto& job : node.jobs) {
+            if (job->state != Job::State::Queued) {
+                continue;
+            }
             if (!first) {
                 first = job;
                 first->state = Job::State::Running;
@@ -629,7 +642,7 @@ class TreeWalk::Impl {
             }
         }
         // Subdirectories still to be made need the handle too.
-        node.pending = node.jobs.size() + (node.subdirs.empty() ? 0 : 1);
+        node.pending = jobs_left + (node.subdirs.empty() ? 0 : 1);
         MakeChildren(node, kChildBatch);
         // The root's handle stays open, so that every other can be opened from it; another
         // directory keeps its handle while jobs need it.
@@ -723,19 +736,24 @@ class TreeWalk::Impl {
         Node& node = *job.node;
         const int fd = Acquire(node);
         lock.unlock();
-        job.results.resize(job.files.size());
-        if (fd >= 0) {
-            const std::string dir = PathOf(&node);
-            for (std::size_t k = 0; k < job.files.size(); ++k) {
-                const std::uint32_t i = job.files[k];
-                const std::string_view name = node.listing->name(i);
-                job.results[k] =
-                    work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
-            }
-        }
+        ReadFilesWith(job, fd);
         Relock(lock);
         if (fd >= 0) {
             Release(node);
+        }
+    }
+
+    void ReadFilesWith(Job& job, int fd) {
+        const Node& node = *job.node;
+        job.results.resize(job.files.size());
+        if (fd < 0) {
+            return;
+        }
+        const std::string dir = PathOf(&node);
+        for (std::size_t k = 0; k < job.files.size(); ++k) {
+            const std::uint32_t i = job.files[k];
+            const std::string_view name = node.listing->name(i);
+            job.results[k] = work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
         }
     }
 
