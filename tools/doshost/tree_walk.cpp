@@ -570,8 +570,9 @@ class TreeWalk::Impl {
     // A directory with subdirectories is published (its entries, the jobs of its files, its first
     // subdirectories) before any of its files is read, so that a slow file, a large archive on a
     // cold disk, holds up neither the printing walk's way into the directory nor the reading of
-    // the tree below; the job of its first files is not queued but returned, marked running, for
-    // the caller to read at once. A directory without them reads its first files before.
+    // the tree below. A directory without them reads its first files with its listing. The first
+    // job of files still to be read is not queued but returned, marked running, for the caller to
+    // run at once.
     std::shared_ptr<Job> ReadDirectory(const std::shared_ptr<Node>& node_ptr,
                                        std::unique_lock<std::mutex>& lock) {
         Node& node = *node_ptr;
