@@ -383,10 +383,12 @@ bool Keyboard::DecodeBuffered(bool complete) {
 }
 
 bool Keyboard::HoldsTerminal() {
-    if (g_modes.ours_on != 0) {
-        return true;
+    // A stop the program cannot see (SIGSTOP) leaves the key mode on; continued in the
+    // background, the program still must not read.
+    if (fd_ < 0 || !InForeground(fd_)) {
+        return false;
     }
-    if (fd_ >= 0 && InForeground(fd_)) {
+    if (g_modes.ours_on == 0) {
         const BlockedSignals blocked;
         TakeUpKeyMode();
     }

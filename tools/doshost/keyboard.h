@@ -60,8 +60,8 @@ class Keyboard {
         Nothing,  // no byte came in time
         Gone,     // the terminal hung up, or there is none
     };
-    // Whether the key mode is on the terminal; takes it up when the program has become the
-    // foreground job.
+    // Whether the program is the foreground job with the key mode on the terminal; takes the
+    // mode up when the program has become the foreground job.
     bool HoldsTerminal();
     // Reads the bytes that are there; waits up to `timeout_ms` (-1: for ever) for the first one.
     Fill FillBuffer(int timeout_ms);

@@ -2,10 +2,12 @@
 // on with fg, through its shell function in the shells people use. Each runs in a pseudo-terminal
 // whose mode is checked from outside.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +168,51 @@ TEST_P(FahnJobControl, KeysWorkAgainAfterFg) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, FahnJobControl, testing::Values("bash", "dash"),
                          [](const auto& info) { return std::string(info.param); });
+
+// Lets a script waiting in `read _ < fifo` go on.
+void Release(const std::string& fifo) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "\n", 1), 1);
+    close(fd);
+}
+
+// A stop that FAHN cannot see (SIGSTOP) keeps the key mode FAHN set. Continued in the
+// background, FAHN still reads no key: the keys typed meanwhile answer the prompt after fg. (A
+// read in the background fails when the terminal's input signal is ignored, as here, and
+// stops the program otherwise.)
+TEST(FahnTerminal, ReadsNoKeyInTheBackgroundAfterAStopItCouldNotSee) {
+    const std::string bash = ShellPath("bash");
+    if (bash.empty()) {
+        GTEST_SKIP() << "bash is not installed";
+    }
+    TempTree tree;
+    tree.File("k/a.txt", "a");
+    for (const char* fifo : {"go1", "go2"}) {
+        ASSERT_EQ(mkfifo(tree.Path(fifo).c_str(), 0600), 0);
+    }
+    const std::string script =
+        R"(set -m; sh -c 'trap "" TTIN; echo $$ > pid; exec fahn -j "k/*.txt"'; )"
+        R"(echo "stopped $?"; read _ < go1; bg; echo "in background"; read _ < go2; fg; )"
+        R"(echo "ended $?")";
+    PtyRun run({{bash, "-c", script},
+                tree.root(),
+                Env(tree, {"FAHN_JUMP_FILE=" + tree.Path("jump")}),
+                /*canonical=*/true});
+    run.Start();
+    ASSERT_TRUE(run.ReadUntil(kFind));
+    ASSERT_TRUE(run.WaitForMode(IsKeyMode));
+    const pid_t fahn = std::stoi(ReadFile(tree.Path("pid")));
+    ASSERT_EQ(kill(fahn, SIGSTOP), 0);
+    ASSERT_TRUE(run.ReadUntil("stopped 147"));
+    run.Type("y\n");  // waits in the terminal while FAHN is stopped
+    Release(tree.Path("go1"));
+    ASSERT_TRUE(run.ReadUntil("in background"));
+    Release(tree.Path("go2"));
+    ASSERT_TRUE(run.ReadUntil("ended 0"));
+    run.Finish();
+    EXPECT_EQ(ReadFile(tree.Path("jump")), tree.Path("k"));
+}
 
 // The shell function of fahn.sh: after a yes to a jump the shell is in the find's directory;
 // its temporary file is gone on every path, also when Ctrl-C ends the prompt.
