@@ -225,6 +225,13 @@ void Console::PutRight(std::string_view text, std::size_t width) {
     Put(text, Text::Dos);
 }
 
+void Console::PutNumber(std::string_view digits, std::size_t width, bool after_blank) {
+    if (!after_blank && digits.size() >= width) {
+        Append(" ");
+    }
+    PutRight(digits, width);
+}
+
 std::size_t Console::Columns(std::string_view text, Text kind) const {
     switch (kind) {
         case Text::Dos:

@@ -50,6 +50,9 @@ class Console {
     void PutPadded(std::string_view text, Text kind, std::size_t width);
     // Blanks, then the text, so that both fill `width` characters.
     void PutRight(std::string_view text, std::size_t width);
+    // A number right-aligned in its column. One that fills the column or needs more is put after
+    // a blank, unless a blank stands before it already, so that two columns never run together.
+    void PutNumber(std::string_view digits, std::size_t width, bool after_blank = false);
     void EndLine();
     // A whole line of code page 437 text.
     void PutLine(std::string_view text) {

@@ -346,11 +346,7 @@ class Finder {
         const arc::UnpackedStamp s = arc::UnpackStamp(stamp);
         out_.Put("    ");
         const bool filled = PutFindName(n);
-        const std::string digits = std::to_string(size);
-        if (filled && digits.size() >= 10) {
-            out_.Put(" ");  // a long name pushed the size right: it must not run into it
-        }
-        out_.PutRight(digits, 10);
+        out_.PutNumber(std::to_string(size), 10, !filled);
         out_.Put("  ");
         out_.Put(arc::DatePicture("dd.mm.yy", s.Day, s.Month, s.Year));
         out_.Put("  ");

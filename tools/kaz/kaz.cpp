@@ -82,15 +82,6 @@ std::string OneDecimal(double value) {
     return text;
 }
 
-// A number right-aligned in its column. One that fills the column or needs more is put after
-// a blank, unless a blank stands before it already, so that two columns never run together.
-void PutNumber(Console& out, std::string_view text, std::size_t width, bool afterBlank = false) {
-    if (!afterBlank && text.size() >= width) {
-        out.Put(" ");
-    }
-    out.PutRight(text, width);
-}
-
 void PrintHelp(Console& out) {
     dos::PutHelpText(out, kTexts);
 }
@@ -199,11 +190,11 @@ class Lister {
         out_.EndLine();
         out_.Put("Gesamt:");
         out_.Put(std::string(6, ' '));
-        PutNumber(out_, Decimal(totals_.TotalOrig), 9, true);
-        PutNumber(out_, Decimal(totals_.TotalPacked), 10);
+        out_.PutNumber(Decimal(totals_.TotalOrig), 9, true);
+        out_.PutNumber(Decimal(totals_.TotalPacked), 10);
         const double ratio = static_cast<double>(totals_.TotalPacked) * 100.0 /
                              (static_cast<double>(totals_.TotalOrig) + 1.0);
-        PutNumber(out_, OneDecimal(ratio), 8);
+        out_.PutNumber(OneDecimal(ratio), 8);
         out_.Put("    ... in insgesamt ");
         out_.Put(std::to_string(totals_.TotalCount));
         out_.Put(" Dateien");
@@ -251,9 +242,9 @@ class Lister {
             static_cast<double>(entry.PackedSize) * 100.0 / static_cast<double>(orig);
         const Text kind = entry.NameIsUtf8 ? Text::Utf8 : Text::Dos;
         out_.PutPadded(entry.Name, kind, 12);
-        PutNumber(out_, Decimal(orig), 10, out_.Columns(entry.Name, kind) < 12);
-        PutNumber(out_, Decimal(entry.PackedSize), 10);
-        PutNumber(out_, OneDecimal(ratio), 8);
+        out_.PutNumber(Decimal(orig), 10, out_.Columns(entry.Name, kind) < 12);
+        out_.PutNumber(Decimal(entry.PackedSize), 10);
+        out_.PutNumber(OneDecimal(ratio), 8);
         out_.Put(std::string(6, ' '));
         out_.Put(arc::DatePicture("dd.mm.yy", stamp.Day, stamp.Month, stamp.Year));
         out_.Put(std::string(2, ' '));

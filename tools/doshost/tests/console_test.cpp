@@ -207,5 +207,20 @@ TEST(Console, PaddingNeverCuts) {
     EXPECT_EQ(Written(Encoding::DosBytes, write), "ABCDEFGHIJKLM|12345678901");
 }
 
+TEST(Console, NumbersThatFillTheirColumnStandAfterABlank) {
+    const auto write = [](Console& c) {
+        c.Put("|");
+        c.PutNumber("42", 5);
+        c.Put("|");
+        c.PutNumber("12345", 5);
+        c.Put("|");
+        c.PutNumber("123456", 5);
+        c.Put("| ");
+        c.PutNumber("123456", 5, /*after_blank=*/true);
+        c.Put("|");
+    };
+    EXPECT_EQ(Written(Encoding::DosBytes, write), "|   42| 12345| 123456| 123456|");
+}
+
 }  // namespace
 }  // namespace dos
