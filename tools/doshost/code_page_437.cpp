@@ -98,12 +98,7 @@ std::string Utf8FromCp437(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() + cp437.size() / 2);
     for (const char c : cp437) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            AppendUtf8(out, kHighHalf[byte - 0x80]);
-        }
+        AppendUtf8(out, CodePointOfCp437(static_cast<unsigned char>(c)));
     }
     return out;
 }
