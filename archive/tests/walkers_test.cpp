@@ -395,17 +395,21 @@ TEST(BuiltArchives, ZipDescriptorsWithAndWithoutSignature) {
                   "no central directory");
 }
 
+// Three ZIP members, the second in a directory, and the entries they give.
+const std::vector<Member> kThreeZipMembers = {{"a.txt", "AAAA", 10, kS1, 0x11111111, 8},
+                                              {"dir/b.txt", "BB", 2, kS2, 0x22222222, 0},
+                                              {"c.txt", "CCC", 3, kS1, 0x33333333, 0}};
+const std::vector<Expected> kThreeZipEntries = {{"a.txt", 10, 4, 0x11111111, kS1},
+                                                {"b.txt", 2, 2, 0x22222222, kS2},
+                                                {"c.txt", 3, 3, 0x33333333, kS1}};
+
 // The local-header walk goes on with the central directory where it meets bytes that are no
 // local header before the directory, or cannot tell where a member's data ends: junk between
 // members, offsets that leave out bytes put in front, data descriptors without signature.
 TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
     using PrefixIn = test::ZipLayout::PrefixIn;
-    const std::vector<Member> members = {{"a.txt", "AAAA", 10, kS1, 0x11111111, 8},
-                                         {"dir/b.txt", "BB", 2, kS2, 0x22222222, 0},
-                                         {"c.txt", "CCC", 3, kS1, 0x33333333, 0}};
-    const std::vector<Expected> all = {{"a.txt", 10, 4, 0x11111111, kS1},
-                                       {"b.txt", 2, 2, 0x22222222, kS2},
-                                       {"c.txt", 3, 3, 0x33333333, kS1}};
+    const std::vector<Member>& members = kThreeZipMembers;
+    const std::vector<Expected>& all = kThreeZipEntries;
     struct Case {
         const char* what;
         std::string prefix;
@@ -447,6 +451,37 @@ TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
     auto img = test::ZipArchive(members, junk);
     img.resize(3 * 30 + 5 + 9 + 5 + 9 + 5);  // the local headers, names, data and junk
     ExpectEntries(ListBytes(img, "x.zip"), {all[0]}, kArcEnd, "no central directory");
+}
+
+// The directory's entries need not stand in the order of the members: each local header still
+// finds its own entry by offset (descriptor sizes come from there).
+TEST(BuiltArchives, ZipDirectoryInAnotherOrderThanTheMembers) {
+    // The directory's headers written in the order 2, 0, 1; the end record stays as it is.
+    const auto reorder = [](std::vector<std::uint8_t> img) {
+        const auto u16 = [&img](std::size_t i) -> std::size_t {
+            return img[i] | (img[i + 1] << 8);
+        };
+        const std::size_t end = img.size() - 22;
+        const std::size_t cdStart = u16(end + 16) | (u16(end + 18) << 16);
+        std::vector<std::vector<std::uint8_t>> headers;
+        for (std::size_t at = cdStart; at < end;) {
+            const std::size_t len = 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+            headers.emplace_back(img.begin() + static_cast<std::ptrdiff_t>(at),
+                                 img.begin() + static_cast<std::ptrdiff_t>(at + len));
+            at += len;
+        }
+        EXPECT_EQ(headers.size(), 3u);
+        auto out = img.begin() + static_cast<std::ptrdiff_t>(cdStart);
+        for (std::size_t i : {2, 0, 1}) {
+            out = std::copy(headers[i].begin(), headers[i].end(), out);
+        }
+        return img;
+    };
+    for (int descriptor : {0, 1, 2}) {
+        ExpectEntries(ListBytes(reorder(test::ZipArchive(kThreeZipMembers, descriptor)), "x.zip"),
+                      kThreeZipEntries, kArcEnd,
+                      ("descriptor " + std::to_string(descriptor)).c_str());
+    }
 }
 
 // A ZIP name is UTF-8 when flag bit 11 says so, when an Info-ZIP Unicode path field (0x7075)
