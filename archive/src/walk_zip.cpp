@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <optional>
 
 #include "bytes.h"
@@ -320,17 +321,11 @@ void ReadCentralDirectory(OpenArchiveState& s) {
         z.Central.push_back(e);
         z.CentralEnd = next;
     }
-    const auto byLocal = [&z](std::uint32_t a, std::uint32_t b) {
-        return z.Central[a].LocalHeader < z.Central[b].LocalHeader;
-    };
-    if (!std::is_sorted(z.Central.begin(), z.Central.end(), [](const auto& a, const auto& b) {
-            return a.LocalHeader < b.LocalHeader;
-        })) {
+    if (!std::ranges::is_sorted(z.Central, {}, &ZipCentralEntry::LocalHeader)) {
         z.ByOffset.resize(z.Central.size());
-        for (std::uint32_t i = 0; i < z.ByOffset.size(); ++i) {
-            z.ByOffset[i] = i;
-        }
-        std::stable_sort(z.ByOffset.begin(), z.ByOffset.end(), byLocal);
+        std::iota(z.ByOffset.begin(), z.ByOffset.end(), std::uint32_t{0});
+        std::ranges::stable_sort(z.ByOffset, {},
+                                 [&z](std::uint32_t i) { return z.Central[i].LocalHeader; });
     }
 }
 
