@@ -172,11 +172,14 @@ ArcKind ExtensionKind(const std::string& upper) {
         return kind;
     }
 #else
+    // A row's dotted extension must stand first where the path's last four characters begin.
+    if (upper.size() < 4 || upper[upper.size() - 4] != '.') {
+        return kKindNone;
+    }
+    const std::string_view last4 = std::string_view(upper).substr(upper.size() - 4);
     for (const auto& row : ExtTable) {
-        std::string dotted(1, '.');
-        dotted.append(row.Pattern);
-        auto at = upper.find(dotted);
-        if (at != std::string::npos && upper.size() >= 4 && at == upper.size() - 4) {
+        if (last4.substr(1).starts_with(row.Pattern) &&
+            upper.find(last4.substr(0, 1 + row.Pattern.size())) == upper.size() - 4) {
             return row.Kind;
         }
     }
