@@ -1,5 +1,7 @@
 #include "arc/masks.h"
 
+#include <algorithm>
+
 #include "arc/kinds.h"
 #include "arc/text_forms.h"
 
@@ -27,24 +29,32 @@ bool IsArchiveExtension(std::string_view ext) {
 #endif
 }
 
+// The parts of SplitName as views into `path`: a mask is matched against a name on every file.
+struct PartViews {
+    std::string_view Dir, Name, Ext;
+};
+PartViews SplitViews(std::string_view path) {
+    PartViews parts;
+    const auto sep = std::find_if(path.rbegin(), path.rend(),
+                                  [](char c) { return c == '/' || c == '\\' || c == ':'; });
+    const auto dirLength = static_cast<std::size_t>(path.rend() - sep);
+    parts.Dir = path.substr(0, dirLength);
+    std::string_view rest = path.substr(dirLength);
+    auto dot = rest.find_last_of('.');
+    if (dot == std::string_view::npos) {
+        parts.Name = rest;
+    } else {
+        parts.Name = rest.substr(0, dot);
+        parts.Ext = rest.substr(dot + 1);
+    }
+    return parts;
+}
+
 }  // namespace
 
 NameParts SplitName(std::string_view path) {
-    NameParts parts;
-    auto sep = path.find_last_of("/\\:");
-    std::string_view rest = path;
-    if (sep != std::string_view::npos) {
-        parts.Dir = std::string(path.substr(0, sep + 1));
-        rest = path.substr(sep + 1);
-    }
-    auto dot = rest.find_last_of('.');
-    if (dot == std::string_view::npos) {
-        parts.Name = std::string(rest);
-    } else {
-        parts.Name = std::string(rest.substr(0, dot));
-        parts.Ext = std::string(rest.substr(dot + 1));
-    }
-    return parts;
+    const PartViews parts = SplitViews(path);
+    return {std::string(parts.Dir), std::string(parts.Name), std::string(parts.Ext)};
 }
 
 bool MatchPart(std::string_view pattern, std::string_view text) {
@@ -93,8 +103,8 @@ bool MatchMask(std::string_view mask, std::string_view name) {
         invert = true;
     }
 #endif
-    NameParts m = SplitName(mask);
-    NameParts n = SplitName(name);
+    const PartViews m = SplitViews(mask);
+    const PartViews n = SplitViews(name);
     bool outcome = MatchPart(m.Name, n.Name) && MatchPart(m.Ext, n.Ext);
     return invert ? !outcome : outcome;
 }
