@@ -45,31 +45,34 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-struct Line {
-    std::string text;  // without its line end
-    std::string end;   // "\r\n", "\n" or "" for a last line without one
+// A line of a file's bytes: its text without the line end, and the end ("\r\n", "\n" or "" for
+// a last line without one), both viewing the bytes.
+struct LineView {
+    std::string_view text;
+    std::string_view end;
 };
 
-std::vector<Line> SplitLines(std::string_view bytes) {
-    std::vector<Line> lines;
+std::vector<LineView> SplitLines(std::string_view bytes) {
+    std::vector<LineView> lines;
     while (!bytes.empty()) {
         const auto newline = bytes.find('\n');
         if (newline == std::string_view::npos) {
-            lines.push_back({std::string(bytes), ""});
+            lines.push_back({bytes, {}});
             break;
         }
-        std::string_view text = bytes.substr(0, newline);
-        const bool crlf = !text.empty() && text.back() == '\r';
-        if (crlf) {
-            text.remove_suffix(1);
-        }
-        Line& line = lines.emplace_back();
-        line.text.assign(text);
-        line.end.assign(crlf ? kLineEnd : std::string_view("\n"));
+        const bool crlf = newline > 0 && bytes[newline - 1] == '\r';
+        const std::size_t textEnd = crlf ? newline - 1 : newline;
+        lines.push_back({bytes.substr(0, textEnd), bytes.substr(textEnd, newline + 1 - textEnd)});
         bytes.remove_prefix(newline + 1);
     }
     return lines;
 }
+
+// A line the writer may change.
+struct Line {
+    std::string text;
+    std::string end;
+};
 
 std::string JoinLines(const std::vector<Line>& lines) {
     std::string bytes;
@@ -124,16 +127,16 @@ struct Section {
 
 // One pass over the lines: what the reads and writes look up. Lines before the first section
 // belong to none.
-std::vector<Section> IndexSections(const std::vector<std::string_view>& lines) {
+std::vector<Section> IndexSections(const std::vector<LineView>& lines) {
     std::vector<Section> sections;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto name = SectionName(lines[i])) {
+        if (const auto name = SectionName(lines[i].text)) {
             if (!sections.empty()) {
                 sections.back().end = i;
             }
             sections.push_back({*name, i, lines.size(), {}});
         } else if (!sections.empty()) {
-            if (const auto keyLine = ParseKeyLine(lines[i])) {
+            if (const auto keyLine = ParseKeyLine(lines[i].text)) {
                 sections.back().keys.push_back({keyLine->name, keyLine->value, i});
             }
         }
@@ -161,33 +164,6 @@ const KeyEntry* FindKey(const Section* section, std::string_view key) {
         }
     }
     return nullptr;
-}
-
-std::vector<std::string_view> TextsOf(const std::vector<Line>& lines) {
-    std::vector<std::string_view> texts;
-    texts.reserve(lines.size());
-    for (const Line& line : lines) {
-        texts.push_back(line.text);
-    }
-    return texts;
-}
-
-// The lines of a file's bytes, without their line ends (CR LF or LF).
-std::vector<std::string_view> LineTexts(std::string_view bytes) {
-    std::vector<std::string_view> texts;
-    while (!bytes.empty()) {
-        const auto newline = bytes.find('\n');
-        std::string_view text = bytes.substr(0, newline);
-        if (newline != std::string_view::npos && !text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-        }
-        texts.push_back(text);
-        if (newline == std::string_view::npos) {
-            break;
-        }
-        bytes.remove_prefix(newline + 1);
-    }
-    return texts;
 }
 
 std::string_view DropQuotes(std::string_view value) {
@@ -224,7 +200,7 @@ struct ProfileReader::Index {
 ProfileReader::ProfileReader(const std::filesystem::path& file)
     : bytes_(ReadWholeFile(file)), index_(std::make_unique<Index>()) {
     if (bytes_) {
-        index_->sections = IndexSections(LineTexts(*bytes_));
+        index_->sections = IndexSections(SplitLines(*bytes_));
     }
 }
 
@@ -246,8 +222,14 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::filesystem::path& file) {
     // A line break in the value would end the key line and start lines of its own.
     value = value.substr(0, value.find_first_of("\r\n"));
-    std::vector<Line> lines = SplitLines(ReadWholeFile(file).value_or(std::string()));
-    const std::vector<Section> sections = IndexSections(TextsOf(lines));
+    const std::string bytes = ReadWholeFile(file).value_or(std::string());
+    const std::vector<LineView> views = SplitLines(bytes);
+    const std::vector<Section> sections = IndexSections(views);
+    std::vector<Line> lines;
+    lines.reserve(views.size());
+    for (const LineView& view : views) {
+        lines.push_back({std::string(view.text), std::string(view.end)});
+    }
     const Section* found = FindSection(sections, section);
 
     if (const KeyEntry* keyEntry = FindKey(found, key)) {
