@@ -167,14 +167,15 @@ bool GetEntry(ByteReader& r, ScheduleEntry& e) {
 // The Description of a record that could not be read, as far as its field is whole. Bytes that
 // are no text in code page 1252 (control characters, the five unassigned ones) show as "?".
 std::string RecordDescription(const std::uint8_t* record, std::size_t size) {
-    if (size < 2 + kTextField) {
-        return {};
-    }
-    std::string text;
-    for (std::size_t i = 2; i < 2 + kTextField - 1 && record[i] != 0; ++i) {
-        const std::uint8_t c = record[i];
+    ByteReader r(record, size);
+    r.U16();  // the id, whatever it holds
+    std::string text = r.Text();
+    for (char& ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
         const bool unassigned = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-        text += (c < 0x20 || c == 0x7F || unassigned) ? '?' : static_cast<char>(c);
+        if (c < 0x20 || c == 0x7F || unassigned) {
+            ch = '?';
+        }
     }
     return text;
 }
