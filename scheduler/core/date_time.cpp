@@ -53,8 +53,6 @@ int DaysInMonth(int month, int year) {
 
 namespace {
 
-constexpr int kDaysPerCycle = 4 * 365 + 1;  // the calendar repeats every four years
-
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }

@@ -52,6 +52,10 @@ int Compare(const DateTime& a, const DateTime& b);
 bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);
 
+// Every fourth year is a leap year, so the calendar repeats every four years: 48 months, 1461 days.
+inline constexpr int kMonthsPerCycle = 4 * 12;
+inline constexpr int kDaysPerCycle = 4 * 365 + 1;
+
 // Days from 1 January of year 0 in the same calendar. The day may lie outside its month and
 // counts on from the month's first (day 0 is the last day of the month before), as the add
 // operations treat it until they carry. The month must be 1..12.

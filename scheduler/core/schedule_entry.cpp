@@ -231,8 +231,8 @@ bool JumpClockSteps(DateTime& t, const DateTime& moment, int limit, int level, i
 }
 
 // Month steps: the month and year form the counter; the day changes only when a month is too
-// short for it, which for a day above 28 recurs within 48 steps (the months and leap years then
-// repeat) or never.
+// short for it, which for a day above 28 recurs within a calendar cycle of steps (the months and
+// leap years then repeat) or never.
 bool JumpMonthSteps(DateTime& t, const DateTime& moment, int limit, int count) {
     if (t.Month <= 0) {
         // The month climbs to its range; every state until then lies before the moment.
@@ -245,10 +245,10 @@ bool JumpMonthSteps(DateTime& t, const DateTime& moment, int limit, int count) {
     }
     const std::int64_t counter = std::int64_t{t.Year} * 12 + t.Month - 1;
     if (t.Day > 28) {
-        for (int k = 1; k <= 48; ++k) {
+        for (int k = 1; k <= kMonthsPerCycle; ++k) {
             const std::int64_t m = counter + std::int64_t{k} * count;
             if (t.Day > DaysInMonth(static_cast<int>(FloorMod(m, 12)) + 1,
-                                    static_cast<int>(FloorMod(FloorDiv(m, 12), 4)))) {
+                                    static_cast<int>(FloorDiv(m, 12)))) {
                 return false;  // a step will move the day: take single steps to it
             }
         }
