@@ -459,6 +459,14 @@ TEST(Dispatcher, FailingRunsNestBoxesOnlyUpToTheCap) {
     EXPECT_EQ(f.programs.calls.size(), runs + 1);
 }
 
+int RunsOf(const DispatchFixture& f, const std::string& command) {
+    int runs = 0;
+    for (const auto& call : f.programs.calls) {
+        runs += call.commandLine == command ? 1 : 0;
+    }
+    return runs;
+}
+
 // Thirty unattended minutes: a program that fails every minute opens a box nobody answers, whose
 // loop goes on ticking every second; so do the log's and the save's boxes while the log is
 // write-protected and the list file cannot be written. A healthy program entry still runs every
@@ -495,13 +503,7 @@ TEST(Dispatcher, UnansweredBoxesNeverStopProgramEntries) {
     };
     runClock();
 
-    std::vector<std::string> healthyRuns;
-    for (const auto& call : f.programs.calls) {
-        if (call.commandLine == "gesund") {
-            healthyRuns.push_back(call.commandLine);
-        }
-    }
-    EXPECT_EQ(healthyRuns.size(), 30u);
+    EXPECT_EQ(RunsOf(f, "gesund"), 30);
     EXPECT_EQ(f.programs.calls.size(), 60u);
     std::vector<std::string> expectedLog;
     for (int minute = 10; minute < 30; ++minute) {
@@ -530,14 +532,6 @@ void TicksFor(DispatchFixture& f, const DateTime& from, int seconds) {
         f.clock.weekday = t.Weekday();
         RunTick(f.state);
     }
-}
-
-int RunsOf(const DispatchFixture& f, const std::string& command) {
-    int runs = 0;
-    for (const auto& call : f.programs.calls) {
-        runs += call.commandLine == command ? 1 : 0;
-    }
-    return runs;
 }
 
 // Three entries every five minutes; the scheduler ticks every second from 08:00:00, then the
