@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -8,6 +10,7 @@ namespace klw::testing {
 
 // The bytes the calling thread has read with read() and its kin so far (Linux task I/O
 // accounting, "rchar"): what a test compares before and after a call to see how much it read.
+// Without that accounting the calling test fails rather than pass on two zeros.
 inline std::uint64_t BytesReadByThisThread() {
     std::ifstream io("/proc/thread-self/io");
     std::string name;
@@ -17,6 +20,7 @@ inline std::uint64_t BytesReadByThisThread() {
             return value;
         }
     }
+    ADD_FAILURE() << "/proc/thread-self/io holds no rchar";
     return 0;
 }
 
