@@ -220,11 +220,13 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     if (status == kStreamOk && ::fsync(fd.get()) != 0) {
         status = StatusOfWriteErrno(errno);
     }
-    if (!fd.Close() && status == kStreamOk) {
-        status = StatusOfWriteErrno(errno);
-    }
     if (status == kStreamOk && ::rename(temp.c_str(), target.c_str()) != 0) {
         status = kStreamError;
+    }
+    // Closed only now: the lock that keeps start-up's clean-up away from a save's temporary file
+    // goes with the descriptor, and must last until the file has its final name.
+    if (!fd.Close() && status == kStreamOk) {
+        status = StatusOfWriteErrno(errno);
     }
     if (status != kStreamOk) {
         ::unlink(temp.c_str());
