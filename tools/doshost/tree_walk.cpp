@@ -444,8 +444,9 @@ class TreeWalk::Impl {
             Starting(job);
             // A directory read here has its first files read here too, as the walk needs them
             // next; its subdirectories are published first, for the reading threads.
-            if (const std::shared_ptr<Job> first = Run(job, lock)) {
-                Run(*first, lock);
+            FileReader& reader = PrintingReader();
+            if (const std::shared_ptr<Job> first = Run(job, lock, reader)) {
+                Run(*first, lock, reader);
                 Finished(*first);
                 first->state = Job::State::Done;
             }
@@ -500,7 +501,7 @@ class TreeWalk::Impl {
     }
 
     void ThreadLoop() {
-        work_.StartThread();
+        const std::unique_ptr<FileReader> reader = work_.NewReader();
         auto lock = Lock();
         while (!stopping_) {
             if (!RoomAhead() || queue_.empty()) {
@@ -521,7 +522,7 @@ class TreeWalk::Impl {
                 ++ahead_;
                 Starting(*job);
                 WakeForWork();
-                std::shared_ptr<Job> next = Run(*job, lock);
+                std::shared_ptr<Job> next = Run(*job, lock, *reader);
                 Finished(*job);
                 ahead_entries_ += EntriesOf(*job);
                 if (job->dropped) {
@@ -559,11 +560,11 @@ class TreeWalk::Impl {
 
     // Runs a job; called and left with the lock held, which it gives up while it reads. The read
     // of a directory hands back the job of its first files, marked running, for the caller to run.
-    std::shared_ptr<Job> Run(Job& job, std::unique_lock<std::mutex>& lock) {
+    std::shared_ptr<Job> Run(Job& job, std::unique_lock<std::mutex>& lock, FileReader& reader) {
         if (job.kind == Job::Kind::ReadDirectory) {
-            return ReadDirectory(job.node, lock);
+            return ReadDirectory(job.node, lock, reader);
         }
-        ReadFiles(job, lock);
+        ReadFiles(job, lock, reader);
         return nullptr;
     }
 
@@ -574,7 +575,7 @@ class TreeWalk::Impl {
     // job of files still to be read is not queued but returned, marked running, for the caller to
     // run at once.
     std::shared_ptr<Job> ReadDirectory(const std::shared_ptr<Node>& node_ptr,
-                                       std::unique_lock<std::mutex>& lock) {
+                                       std::unique_lock<std::mutex>& lock, FileReader& reader) {
         Node& node = *node_ptr;
         Node* parent = node.parent.get();
         const int parent_fd = parent != nullptr ? Acquire(*parent) : -1;
@@ -605,7 +606,7 @@ class TreeWalk::Impl {
             // Where nothing lies below, the first files go with the directory's read: most such
             // directories need no more.
             if (!jobs.empty() && node.subdirs.empty()) {
-                ReadFilesWith(*jobs.front(), fd);
+                ReadFilesWith(*jobs.front(), fd, reader);
                 jobs.front()->state = Job::State::Taken;
             }
         }
@@ -733,18 +734,18 @@ class TreeWalk::Impl {
         }
     }
 
-    void ReadFiles(Job& job, std::unique_lock<std::mutex>& lock) {
+    void ReadFiles(Job& job, std::unique_lock<std::mutex>& lock, FileReader& reader) {
         Node& node = *job.node;
         const int fd = Acquire(node);
         lock.unlock();
-        ReadFilesWith(job, fd);
+        ReadFilesWith(job, fd, reader);
         Relock(lock);
         if (fd >= 0) {
             Release(node);
         }
     }
 
-    void ReadFilesWith(Job& job, int fd) {
+    void ReadFilesWith(Job& job, int fd, FileReader& reader) {
         const Node& node = *job.node;
         job.results.resize(job.files.size());
         if (fd < 0) {
@@ -754,7 +755,7 @@ class TreeWalk::Impl {
         for (std::size_t k = 0; k < job.files.size(); ++k) {
             const std::uint32_t i = job.files[k];
             const std::string_view name = node.listing->name(i);
-            job.results[k] = work_.Read(fd, name, dir + std::string(name), node.work[i].interest);
+            job.results[k] = reader.Read(fd, name, dir + std::string(name), node.work[i].interest);
         }
     }
 
@@ -886,6 +887,14 @@ class TreeWalk::Impl {
         open_.pop_back();
     }
 
+    // The printing walk's reader, made when it first reads.
+    FileReader& PrintingReader() {
+        if (!printing_reader_) {
+            printing_reader_ = work_.NewReader();
+        }
+        return *printing_reader_;
+    }
+
     void ReleaseHeld() {
         if (held_ != nullptr) {
             const auto lock = Lock();
@@ -932,6 +941,7 @@ class TreeWalk::Impl {
     std::string path_;
     std::uint64_t last_number_ = 0;
     Node* held_ = nullptr;  // the directory whose handle DirectoryHandle gave out
+    std::unique_ptr<FileReader> printing_reader_;
     std::unordered_set<DirId, DirIdHash> walked_;
 };
 

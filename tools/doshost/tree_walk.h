@@ -32,24 +32,31 @@ class FileResult {
     virtual ~FileResult() = default;
 };
 
-// The program's part of the reading. Interest and Read run on the reading threads, several at
-// once, and on the printing thread when it reaches a file before they do: they may use no state
-// that another call could change.
+// The program's reading on one thread. Each reading thread makes its own before its first read,
+// and the printing walk its own when it first reads, so a reader may keep state of its own (an
+// archive library's reader); it is used on that thread only.
+class FileReader {
+  public:
+    virtual ~FileReader() = default;
+    // The work on a file of non-zero interest. `dir_fd` is the directory's handle, `path` the
+    // file's path as the walk shows it.
+    virtual std::unique_ptr<FileResult> Read(int dir_fd, std::string_view name,
+                                             const std::string& path, unsigned interest) = 0;
+};
+
+// The program's part of the reading. Interest and Cost run on the reading threads, several at
+// once, and on the printing thread: they may use no state that another call could change.
 class FileWork {
   public:
     virtual ~FileWork() = default;
-    // Once on each reading thread before its first call (a library's settings per thread).
-    virtual void StartThread() {}
     // What the program needs of the file `name` in the directory `dir` (the path as the walk
     // shows it), besides the name; 0 when nothing.
     virtual unsigned Interest(std::string_view dir, std::string_view name) = 0;
     // How much work a file of that interest is, counted in status calls (1): a reading thread is
     // handed the files of a directory a few dozen such units at a time.
     virtual unsigned Cost(unsigned /*interest*/) const { return 1; }
-    // The work on a file of non-zero interest. `dir_fd` is the directory's handle, `path` the
-    // file's path as the walk shows it.
-    virtual std::unique_ptr<FileResult> Read(int dir_fd, std::string_view name,
-                                             const std::string& path, unsigned interest) = 0;
+    // A reader for the calling thread (see FileReader).
+    virtual std::unique_ptr<FileReader> NewReader() = 0;
 };
 
 // A bound on what the results of a walk may hold at once (archive members read ahead), shared

@@ -147,11 +147,6 @@ class FinderWork : public dos::FileWork {
     explicit FinderWork(const Settings& settings)
         : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
 
-    void StartThread() override {
-        arc::SetAllowedKinds(allowed_);
-        arc::SetSfxKinds(sfx_);
-    }
-
     unsigned Interest(std::string_view dir, std::string_view name) override {
         unsigned interest = Matches(dos::DosNameFromHost(name)) ? kNameMatches : 0;
         if (allowed_ != arc::kNoKinds && arc::MayBeArchive(std::string(dir).append(name))) {
@@ -165,9 +160,31 @@ class FinderWork : public dos::FileWork {
         return (interest & kMayBeArchive) != 0 ? 8 : 1;
     }
 
+    std::unique_ptr<dos::FileReader> NewReader() override;
+
+    bool Matches(const std::string& dos_name) const { return arc::MatchMaskList(masks_, dos_name); }
+    arc::KindSet allowed() const { return allowed_; }
+    arc::KindSet sfx() const { return sfx_; }
+    dos::ResultBudget& budget() { return budget_; }
+
+  private:
+    const std::string masks_;
+    const arc::KindSet allowed_;
+    const arc::KindSet sfx_;
+    dos::ResultBudget budget_{kHeldMembers};
+};
+
+// Finds a file's details and an archive's matching members ahead of the search, on one thread.
+class FinderReader : public dos::FileReader {
+  public:
+    explicit FinderReader(FinderWork& work) : work_(work) {
+        arc::SetAllowedKinds(work.allowed());
+        arc::SetSfxKinds(work.sfx());
+    }
+
     std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
                                           const std::string& path, unsigned interest) override {
-        auto found = std::make_unique<FileFound>(budget_);
+        auto found = std::make_unique<FileFound>(work_.budget());
         if ((interest & kNameMatches) != 0) {
             if (const auto details = dos::ReadFileDetails(dir_fd, name)) {
                 found->name_found = true;
@@ -181,15 +198,13 @@ class FinderWork : public dos::FileWork {
         return found;
     }
 
-    bool Matches(const std::string& dos_name) const { return arc::MatchMaskList(masks_, dos_name); }
-
   private:
     void ReadMembers(int dir_fd, std::string_view name, const std::string& path, FileFound& found) {
         arc::ArcEntry member;
         arc::OpenArchiveAt(dir_fd, name, path, member);
         bool others = false;
         while (arc::ArcError() == arc::kArcOk) {
-            if (!member.Name.empty() && Matches(MemberDosName(member))) {
+            if (!member.Name.empty() && work_.Matches(MemberDosName(member))) {
                 if (!found.members.Add({member, others})) {
                     found.read_later = true;
                     found.members.Clear();
@@ -205,11 +220,12 @@ class FinderWork : public dos::FileWork {
         arc::CloseArchive();
     }
 
-    const std::string masks_;
-    const arc::KindSet allowed_;
-    const arc::KindSet sfx_;
-    dos::ResultBudget budget_{kHeldMembers};
+    FinderWork& work_;
 };
+
+std::unique_ptr<dos::FileReader> FinderWork::NewReader() {
+    return std::make_unique<FinderReader>(*this);
+}
 
 class Finder {
   public:

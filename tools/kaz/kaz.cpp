@@ -103,25 +103,14 @@ struct ArchiveRead : dos::FileResult {
 // Members read ahead of the listing that may be held at once.
 constexpr std::int64_t kHeldMembers = 1 << 16;
 
-class ListerWork : public dos::FileWork {
+// Reads an archive's members ahead of the listing, on one thread.
+class ListerReader : public dos::FileReader {
   public:
-    explicit ListerWork(const Settings& settings)
-        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
-
-    void StartThread() override {
-        arc::SetAllowedKinds(allowed_);
-        arc::SetSfxKinds(sfx_);
+    ListerReader(dos::ResultBudget& budget, arc::KindSet allowed, arc::KindSet sfx)
+        : budget_(budget) {
+        arc::SetAllowedKinds(allowed);
+        arc::SetSfxKinds(sfx);
     }
-
-    unsigned Interest(std::string_view dir, std::string_view name) override {
-        return arc::MatchMaskList(masks_, dos::DosNameFromHost(name)) &&
-                       arc::MayBeArchive(std::string(dir).append(name))
-                   ? 1
-                   : 0;
-    }
-
-    // Reading an archive's headers costs about as much as eight status calls.
-    unsigned Cost(unsigned) const override { return 8; }
 
     std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
                                           const std::string& path, unsigned) override {
@@ -139,6 +128,29 @@ class ListerWork : public dos::FileWork {
         }
         arc::CloseArchive();
         return read;
+    }
+
+  private:
+    dos::ResultBudget& budget_;
+};
+
+class ListerWork : public dos::FileWork {
+  public:
+    explicit ListerWork(const Settings& settings)
+        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
+
+    unsigned Interest(std::string_view dir, std::string_view name) override {
+        return arc::MatchMaskList(masks_, dos::DosNameFromHost(name)) &&
+                       arc::MayBeArchive(std::string(dir).append(name))
+                   ? 1
+                   : 0;
+    }
+
+    // Reading an archive's headers costs about as much as eight status calls.
+    unsigned Cost(unsigned) const override { return 8; }
+
+    std::unique_ptr<dos::FileReader> NewReader() override {
+        return std::make_unique<ListerReader>(budget_, allowed_, sfx_);
     }
 
   private:

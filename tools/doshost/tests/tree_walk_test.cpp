@@ -30,16 +30,13 @@ struct Content : FileResult {
     std::string path;
 };
 
-// Wants the files whose names end in ".w".
-class ReadWanted : public FileWork {
+// Reads a wanted file's content through the directory's handle.
+class ContentReader : public FileReader {
   public:
-    void StartThread() override { ++threads; }
-    unsigned Interest(std::string_view, std::string_view name) override {
-        return name.size() >= 2 && name.substr(name.size() - 2) == ".w" ? 1 : 0;
-    }
+    explicit ContentReader(std::atomic<int>& reads) : reads_(reads) {}
     std::unique_ptr<FileResult> Read(int dir_fd, std::string_view name, const std::string& path,
                                      unsigned) override {
-        ++reads;
+        ++reads_;
         auto result = std::make_unique<Content>();
         result->path = path;
         const int fd = openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,7 +48,22 @@ class ReadWanted : public FileWork {
         }
         return result;
     }
-    std::atomic<int> threads{0};
+
+  private:
+    std::atomic<int>& reads_;
+};
+
+// Wants the files whose names end in ".w".
+class ReadWanted : public FileWork {
+  public:
+    unsigned Interest(std::string_view, std::string_view name) override {
+        return name.size() >= 2 && name.substr(name.size() - 2) == ".w" ? 1 : 0;
+    }
+    std::unique_ptr<FileReader> NewReader() override {
+        ++readers;
+        return std::make_unique<ContentReader>(reads);
+    }
+    std::atomic<int> readers{0};
     std::atomic<int> reads{0};
 };
 
@@ -91,7 +103,8 @@ std::vector<std::string> Transcript(const std::string& root, const WalkPlan& pla
             break;
         }
     }
-    EXPECT_LE(work.threads.load(), static_cast<int>(plan.threads));
+    // One reader per reading thread, and one for the printing walk.
+    EXPECT_LE(work.readers.load(), static_cast<int>(plan.threads) + 1);
     return lines;
 }
 
