@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "bytes.h"
+#include "utf8.h"
 #include "walkers.h"
 
 ARC_BEGIN_NAMESPACE
@@ -129,44 +130,6 @@ bool HasHighBytes(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
 }
 
-// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, at most
-// U+10FFFF.
-bool IsValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t more = 0;
-        std::uint32_t cp = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1, cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2, cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3, cp = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (i + more >= s.size()) {
-            return false;  // the sequence is cut off
-        }
-        for (std::size_t k = 1; k <= more; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-            return false;
-        }
-        i += 1 + more;
-    }
-    return true;
-}
-
 // The UTF-8 name of an Info-ZIP Unicode path field, when the field belongs to the stored name
 // (its CRC-32 is the stored name's: a renaming tool that left the field behind breaks it).
 std::optional<std::string_view> UnicodePath(std::string_view stored,
@@ -199,7 +162,7 @@ void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
             name = *unicode;
             utf8 = true;
         } else {
-            utf8 = HasHighBytes(stored) && IsValidUtf8(stored) && madeOnUnix();
+            utf8 = HasHighBytes(stored) && utf8::IsValid(stored) && madeOnUnix();
         }
     }
     e.NameIsUtf8 = utf8;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace dos {
 
 // The tools' own texts and the member names of archives are DOS code page 437 bytes; host file
@@ -24,10 +26,6 @@ std::string DosNameFromHost(std::string_view host);
 // The Unicode code point of a code page 437 byte.
 char32_t CodePointOfCp437(unsigned char byte);
 
-// Decodes the well-formed UTF-8 sequence at text[pos] into `cp`; returns its length, or 0 when
-// the bytes there are no well-formed sequence (a stray byte).
-std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp);
-
 // Walks a text as UTF-8: `on_character(code point, its bytes)` for each well-formed sequence,
 // `on_stray(byte)` for every other byte.
 template <typename OnCharacter, typename OnStray>
@@ -35,7 +33,7 @@ void ForEachUtf8(std::string_view text, OnCharacter on_character, OnStray on_str
     std::size_t pos = 0;
     while (pos < text.size()) {
         char32_t cp = 0;
-        const std::size_t length = DecodeUtf8(text, pos, cp);
+        const std::size_t length = utf8::Decode(text, pos, cp);
         if (length == 0) {
             on_stray(static_cast<unsigned char>(text[pos]));
             ++pos;
@@ -45,9 +43,6 @@ void ForEachUtf8(std::string_view text, OnCharacter on_character, OnStray on_str
         }
     }
 }
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t cp);
 
 // Number of characters in a UTF-8 text: each well-formed sequence and each stray byte counts one.
 std::size_t Utf8Length(std::string_view utf8);

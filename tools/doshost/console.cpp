@@ -109,11 +109,11 @@ class CharsetEncoder {
     explicit CharsetEncoder(iconv_t cd) : cd_(cd) {}
 
     std::string Convert(char32_t cp) {
-        std::string utf8;
-        AppendUtf8(utf8, cp);
+        std::string encoded;
+        utf8::Append(encoded, cp);
         char buffer[16];
-        char* in = utf8.data();
-        std::size_t in_left = utf8.size();
+        char* in = encoded.data();
+        std::size_t in_left = encoded.size();
         char* out = buffer;
         std::size_t out_left = sizeof buffer;
         const std::size_t done = iconv(cd_, &in, &in_left, &out, &out_left);
@@ -182,7 +182,7 @@ std::string Console::Converted(std::string_view text, Text kind) const {
         if (IsControlCodePoint(cp)) {
             out += '?';
         } else if (encoding_ == Encoding::Utf8) {
-            AppendUtf8(out, cp);
+            utf8::Append(out, cp);
         } else {
             charset_->Append(out, cp);
         }

@@ -52,26 +52,3 @@ TEST(CodePage437, CountsCharacters) {
 
 }  // namespace
 }  // namespace dos
-
-namespace dos {
-namespace {
-
-TEST(CodePage437, Utf8FormsOfEveryLength) {
-    const std::pair<char32_t, std::string> forms[] = {
-        {U'A', "A"},
-        {U'\u00FC', "\xC3\xBC"},
-        {U'\u2550', "\xE2\x95\x90"},
-        {U'\U0001F600', "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& [cp, utf8] : forms) {
-        std::string out;
-        AppendUtf8(out, cp);
-        EXPECT_EQ(out, utf8);
-        char32_t back = 0;
-        EXPECT_EQ(DecodeUtf8(utf8, 0, back), utf8.size());
-        EXPECT_EQ(back, cp);
-    }
-}
-
-}  // namespace
-}  // namespace dos
