@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh test
 
-jobs=$(nproc)
+jobs=${KLW_JOBS:-$(nproc)}  # KLW_JOBS: fewer, on a machine shared with other builds
 export QT_QPA_PLATFORM=offscreen
 
 run_suite() {
