@@ -286,7 +286,7 @@ std::optional<std::string> KeepDamagedListFile(const std::string& path) {
     }
     for (int number = 1; number < 1000; ++number) {
         const std::string name =
-            path + ".defekt" + (number == 1 ? std::string() : "." + std::to_string(number));
+            path + ".defekt" + (number == 1 ? std::string() : '.' + std::to_string(number));
         struct stat existing {};
         if (::stat(name.c_str(), &existing) == 0) {
             if (existing.st_dev == list.st_dev && existing.st_ino == list.st_ino) {

@@ -248,7 +248,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
             if (!lines.empty() && !Trim(lines.back().text).empty()) {
                 added.push_back({"", std::string(kLineEnd)});
             }
-            added.push_back({"[" + std::string(section) + "]", std::string(kLineEnd)});
+            added.push_back({std::string("[").append(section) + "]", std::string(kLineEnd)});
         }
         added.push_back({std::string(key) + "=" + std::string(value), std::string(kLineEnd)});
         if (insertAt > 0 && lines[insertAt - 1].end.empty()) {
