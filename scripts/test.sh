@@ -2,7 +2,8 @@
 # Builds the suite and runs every test through CTest: once as a normal build and once with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the console tools, whose walks read on
 # threads, and their libraries once more with ThreadSanitizer. The tests that need a window
-# manager run under Xvfb and openbox (scripts/with_window_manager.sh).
+# manager run under Xvfb and openbox (scripts/with_window_manager.sh). Last the package's own
+# Release build, and the package where dpkg-dev is installed (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,4 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLW_SANITIZE_THREAD=ON \
     -DKLW_BUILD_GUI=OFF -DKLW_BUILD_BENCHMARKS=OFF \
     -DKLW_SUBSYSTEMS="archive;tools/doshost;tools/kaz;tools/fahn"
+KLW_JOBS=$jobs bash scripts/package.sh --no-setup
