@@ -11,6 +11,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev
+    libxcb1-dev  # klockwrd asks the X display whether it can be reached before Qt connects
     qt6-translations-l10n  # Qt's own dialog texts in German
     fonts-urw-base35  # Helvetica's metrics for the dialogs (DialogLayout test, pictures)
 )

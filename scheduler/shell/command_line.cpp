@@ -1,9 +1,16 @@
 #include "command_line.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
 
 namespace klw {
 
@@ -143,7 +150,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "unerwartetes Argument " + Quoted(parser.positionalArguments().front()));
     }
     CommandLine line;
-    line.platformGiven = parser.isSet(QStringLiteral("platform"));
+    line.platform = Utf8(parser.value(QStringLiteral("platform")));
+    line.display = Utf8(parser.value(QStringLiteral("display")));
     if (parser.isSet(help)) {
         line.action = CommandLineAction::Help;
         line.out = HelpText(program);
@@ -154,14 +162,119 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return line;
 }
 
+namespace {
+
+NeededDisplay XDisplay(const PlatformEnvironment& environment) {
+    return {DisplayKind::X,
+            environment.displayOption.empty() ? environment.display : environment.displayOption,
+            ""};
+}
+
+// Without $WAYLAND_DISPLAY the Wayland client library takes wayland-0; a relative name lies in
+// $XDG_RUNTIME_DIR.
+NeededDisplay WaylandDisplay(const PlatformEnvironment& environment) {
+    const std::string name =
+        environment.waylandDisplay.empty() ? "wayland-0" : environment.waylandDisplay;
+    if (name.front() == '/') {
+        return {DisplayKind::Wayland, name, name};
+    }
+    return {DisplayKind::Wayland, name,
+            environment.runtimeDir.empty() ? "" : environment.runtimeDir + "/" + name};
+}
+
+// The displays of a platform list as Qt takes it ("wayland;xcb", "xcb:nograb"); empty when one
+// of the platforms needs no display server or is not known here.
+std::vector<NeededDisplay> DisplaysOf(const std::string& platforms,
+                                      const PlatformEnvironment& environment) {
+    std::vector<NeededDisplay> displays;
+    for (const QString& entry : QString::fromStdString(platforms).split(';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(':', 0, 0);
+        if (name == QLatin1String("xcb")) {
+            displays.push_back(XDisplay(environment));
+        } else if (name.startsWith(QLatin1String("wayland"))) {
+            displays.push_back(WaylandDisplay(environment));
+        } else {
+            return {};
+        }
+    }
+    return displays;
+}
+
+bool XDisplayReachable(const std::string& name) {
+    if (name.empty()) {
+        return false;  // xcb would take $DISPLAY, which the check has already read
+    }
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+// As the Wayland client library connects: a stream socket at the display's path.
+bool WaylandDisplayReachable(const std::string& socketPath) {
+    sockaddr_un address{};
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool reachable =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return reachable;
+}
+
+std::string Described(const NeededDisplay& display) {
+    if (display.kind == DisplayKind::X) {
+        return display.name.empty() ? "eine X-Anzeige (DISPLAY ist nicht gesetzt)"
+                                    : "die X-Anzeige \u201e" + display.name + "\u201c";
+    }
+    return "die Wayland-Anzeige \u201e" + display.name + "\u201c" +
+           (display.socketPath.empty() ? " (XDG_RUNTIME_DIR ist nicht gesetzt)" : "");
+}
+
+}  // namespace
+
 PlatformChoice ChoosePlatform(const PlatformEnvironment& environment) {
-    if (environment.platformGiven || !environment.qtQpaPlatform.empty()) {
-        return {true, ""};
+    const std::string& chosen = !environment.platformOption.empty() ? environment.platformOption
+                                                                    : environment.qtQpaPlatform;
+    if (!chosen.empty()) {
+        return {true, "", DisplaysOf(chosen, environment)};
     }
-    if (!environment.display.empty()) {
-        return {true, "xcb"};
+    if (!environment.display.empty() || !environment.displayOption.empty()) {
+        return {true, "xcb", {XDisplay(environment)}};
     }
-    return {!environment.waylandDisplay.empty(), ""};
+    if (!environment.waylandDisplay.empty()) {
+        return {true, "", {WaylandDisplay(environment)}};
+    }
+    return {false, "", {}};
+}
+
+bool DisplayReachable(const NeededDisplay& display) {
+    return display.kind == DisplayKind::X ? XDisplayReachable(display.name)
+                                          : WaylandDisplayReachable(display.socketPath);
+}
+
+bool AnyDisplayReachable(const std::vector<NeededDisplay>& displays) {
+    return displays.empty() || std::any_of(displays.begin(), displays.end(), DisplayReachable);
+}
+
+std::string UnreachableDisplayText(const std::vector<NeededDisplay>& displays) {
+    std::string text = "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber ";
+    if (displays.size() == 1) {
+        text += Described(displays.front()) + " nicht erreichen";
+    } else {
+        for (std::size_t i = 0; i < displays.size(); ++i) {
+            text += i == 0 ? "weder " : " noch ";
+            text += Described(displays[i]);
+        }
+        text += " erreichen";
+    }
+    return text + ".\n";
 }
 
 }  // namespace klw

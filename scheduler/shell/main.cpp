@@ -1,8 +1,8 @@
 // Klockwarden, the scheduler that lives as a clock icon.
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +37,16 @@ int main(int argc, char** argv) {
         std::fputs(line.err.c_str(), stderr);
         return line.exitCode;
     }
-    const klw::PlatformChoice platform =
-        klw::ChoosePlatform({Environment("QT_QPA_PLATFORM"), Environment("DISPLAY"),
-                             Environment("WAYLAND_DISPLAY"), line.platformGiven});
+    const klw::PlatformChoice platform = klw::ChoosePlatform(
+        {Environment("QT_QPA_PLATFORM"), line.platform, Environment("DISPLAY"), line.display,
+         Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")});
     if (!platform.hasDisplay) {
         std::fputs(klw::kNoDisplayText, stderr);
+        return EXIT_FAILURE;
+    }
+    // Qt aborts with an English text when its platform cannot connect.
+    if (!klw::AnyDisplayReachable(platform.displays)) {
+        std::fputs(klw::UnreachableDisplayText(platform.displays).c_str(), stderr);
         return EXIT_FAILURE;
     }
     if (!platform.platform.empty()) {

@@ -1,12 +1,26 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QStringList>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <vector>
 
 #include "about_box.h"
 
 namespace klw {
+
+void PrintTo(const NeededDisplay& display, std::ostream* out) {
+    *out << (display.kind == DisplayKind::X ? "X " : "Wayland ") << display.name << " @"
+         << display.socketPath;
+}
+
 namespace {
 
 QStringList Arguments(std::initializer_list<const char*> words) {
@@ -102,26 +116,126 @@ TEST(CommandLine, AboutBoxShowsTheProjectVersion) {
     EXPECT_EQ(std::string(kAboutText), std::string("Klockwarden -- Version ") + kSuiteVersion);
 }
 
+// Qt's options that choose the platform and the X display, as Qt reads them.
+TEST(CommandLine, PlatformAndDisplayOptionsAreKept) {
+    const CommandLine line =
+        ParseCommandLine(Arguments({"-platform", "xcb", "-display", ":5", "-style=Fusion"}));
+    EXPECT_EQ(line.action, CommandLineAction::Run);
+    EXPECT_EQ(line.platform, "xcb");
+    EXPECT_EQ(line.display, ":5");
+    const CommandLine none = ParseCommandLine(Arguments({}));
+    EXPECT_EQ(none.platform, "");
+    EXPECT_EQ(none.display, "");
+}
+
 TEST(CommandLine, PlatformFromTheDisplaysThereAre) {
+    using K = DisplayKind;
+    const NeededDisplay x0{K::X, ":0", ""};
+    const NeededDisplay wayland0{K::Wayland, "wayland-0", "/run/user/1000/wayland-0"};
     struct {
         PlatformEnvironment environment;
         bool hasDisplay;
         const char* platform;  // empty: Qt's own choice
+        std::vector<NeededDisplay> displays;
     } const cases[] = {
-        {{"", ":0", "", false}, true, "xcb"},
+        {{.display = ":0"}, true, "xcb", {x0}},
         // XWayland: the icon places itself, which only X allows.
-        {{"", ":0", "wayland-0", false}, true, "xcb"},
-        {{"", "", "wayland-0", false}, true, ""},
-        {{"offscreen", "", "", false}, true, ""},
-        {{"wayland", ":0", "wayland-0", false}, true, ""},  // the user's choice stays
-        {{"", "", "", true}, true, ""},                     // -platform on the command line
-        {{"", "", "", false}, false, ""},
+        {{.display = ":0", .waylandDisplay = "wayland-0", .runtimeDir = "/run/user/1000"},
+         true,
+         "xcb",
+         {x0}},
+        {{.displayOption = ":3"}, true, "xcb", {{K::X, ":3", ""}}},  // -display without DISPLAY
+        {{.display = ":0", .displayOption = ":3"}, true, "xcb", {{K::X, ":3", ""}}},
+        {{.waylandDisplay = "wayland-0", .runtimeDir = "/run/user/1000"}, true, "", {wayland0}},
+        {{.waylandDisplay = "/tmp/w/sock"}, true, "", {{K::Wayland, "/tmp/w/sock", "/tmp/w/sock"}}},
+        {{.waylandDisplay = "wayland-0"}, true, "", {{K::Wayland, "wayland-0", ""}}},
+        // The user's choice stays; its displays are checked, other platforms need none.
+        {{.qtQpaPlatform = "offscreen"}, true, "", {}},
+        {{.qtQpaPlatform = "wayland",
+          .display = ":0",
+          .waylandDisplay = "wayland-0",
+          .runtimeDir = "/run/user/1000"},
+         true,
+         "",
+         {wayland0}},
+        {{.qtQpaPlatform = "wayland;xcb", .display = ":0", .runtimeDir = "/run/user/1000"},
+         true,
+         "",
+         {wayland0, x0}},
+        {{.qtQpaPlatform = "xcb;offscreen", .display = ":0"}, true, "", {}},
+        {{.qtQpaPlatform = "xcb:nograb", .display = ":0"}, true, "", {x0}},
+        {{.platformOption = "xcb"}, true, "", {{K::X, "", ""}}},  // -platform xcb, no DISPLAY
+        {{.platformOption = "xcb", .displayOption = ":3"}, true, "", {{K::X, ":3", ""}}},
+        {{.qtQpaPlatform = "xcb", .platformOption = "wayland-egl", .runtimeDir = "/run/user/1000"},
+         true,
+         "",
+         {wayland0}},
+        {{.platformOption = "minimal"}, true, "", {}},
+        {{}, false, "", {}},
     };
     for (const auto& c : cases) {
         const PlatformChoice choice = ChoosePlatform(c.environment);
-        EXPECT_EQ(choice.hasDisplay, c.hasDisplay) << c.environment.display;
-        EXPECT_EQ(choice.platform, c.platform) << c.environment.display;
+        const std::string what = c.environment.qtQpaPlatform + " " + c.environment.platformOption +
+                                 " " + c.environment.display + " " + c.environment.waylandDisplay;
+        EXPECT_EQ(choice.hasDisplay, c.hasDisplay) << what;
+        EXPECT_EQ(choice.platform, c.platform) << what;
+        EXPECT_EQ(choice.displays, c.displays) << what;
     }
+}
+
+TEST(CommandLine, UnreachableDisplayTexts) {
+    using K = DisplayKind;
+    struct {
+        std::vector<NeededDisplay> displays;
+        const char* text;
+    } const cases[] = {
+        {{{K::X, ":99", ""}},
+         "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber die X-Anzeige "
+         "\u201e:99\u201c nicht erreichen.\n"},
+        {{{K::X, "", ""}},
+         "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber eine X-Anzeige (DISPLAY "
+         "ist nicht gesetzt) nicht erreichen.\n"},
+        {{{K::Wayland, "wayland-9", "/run/user/1000/wayland-9"}},
+         "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber die Wayland-Anzeige "
+         "\u201ewayland-9\u201c nicht erreichen.\n"},
+        {{{K::Wayland, "wayland-9", ""}},
+         "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber die Wayland-Anzeige "
+         "\u201ewayland-9\u201c (XDG_RUNTIME_DIR ist nicht gesetzt) nicht erreichen.\n"},
+        {{{K::Wayland, "wayland-0", "/run/user/1000/wayland-0"}, {K::X, ":1", ""}},
+         "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber weder die "
+         "Wayland-Anzeige \u201ewayland-0\u201c noch die X-Anzeige \u201e:1\u201c "
+         "erreichen.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UnreachableDisplayText(c.displays), c.text);
+    }
+}
+
+// A Wayland display is reachable when its socket takes a connection; an X display that is not
+// named never is. (A live X display is tried by the program's test under Xvfb.)
+TEST(CommandLine, DisplayReachableTriesTheSocket) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("klw-display-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string live = (dir / "wayland-live").string();
+    const std::string file = (dir / "wayland-file").string();
+    std::ofstream(file) << "no socket";
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", live.c_str());
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+
+    using K = DisplayKind;
+    EXPECT_TRUE(DisplayReachable({K::Wayland, "wayland-live", live}));
+    EXPECT_FALSE(DisplayReachable({K::Wayland, "wayland-gone", (dir / "wayland-gone").string()}));
+    EXPECT_FALSE(DisplayReachable({K::Wayland, "wayland-file", file}));
+    EXPECT_FALSE(DisplayReachable({K::Wayland, "wayland-0", ""}));  // no XDG_RUNTIME_DIR
+    EXPECT_FALSE(DisplayReachable({K::X, "", ""}));
+    ::close(server);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

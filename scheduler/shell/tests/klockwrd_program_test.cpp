@@ -1,24 +1,32 @@
-// The built program's command line, run as a user runs it: without a display, so nothing it
-// does here may need a window.
+// The built program's command line, run as a user runs it: without a display, or with one that
+// cannot be reached, so nothing it does here may need a window. On a live X display (the test
+// under Xvfb) it starts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 struct RunResult {
-    int exitCode = -1;
+    int exitCode = -1;          // -1: ended by a signal
+    bool stillRunning = false;  // ended by the test after its time
     std::string out, err;
 };
 
+// Runs the program until it ends or, with a time, until that has passed.
 RunResult RunKlockwrd(const std::vector<std::string>& arguments,
-                      std::vector<std::string> environment) {
+                      std::vector<std::string> environment,
+                      std::chrono::milliseconds time = std::chrono::milliseconds(-1)) {
     std::array<int, 2> out{}, err{};
     if (pipe(out.data()) != 0 || pipe(err.data()) != 0) {
         return {};
@@ -46,9 +54,23 @@ RunResult RunKlockwrd(const std::vector<std::string>& arguments,
     close(out[1]);
     close(err[1]);
     RunResult run;
+    const auto end = std::chrono::steady_clock::now() + time;
     std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
     for (int open = 2; open > 0;) {
-        poll(fds.data(), fds.size(), -1);
+        int wait = -1;
+        if (time.count() >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                run.stillRunning = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            wait = static_cast<int>(left.count());
+        }
+        if (poll(fds.data(), fds.size(), wait) <= 0) {
+            continue;
+        }
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
                 continue;
@@ -62,6 +84,11 @@ RunResult RunKlockwrd(const std::vector<std::string>& arguments,
             } else {
                 (i == 0 ? run.out : run.err).append(chunk, static_cast<std::size_t>(n));
             }
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) {
+            close(fd.fd);
         }
     }
     int status = 0;
@@ -96,6 +123,80 @@ TEST(KlockwrdProgram, CommandLineWithoutADisplay) {
             EXPECT_EQ(run.err, "") << what;
         }
     }
+}
+
+// An X display number no server holds: neither its socket nor its lock file is there.
+std::string DeadXDisplay() {
+    for (int number = 4711;; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+            !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
+            return ":" + n;
+        }
+    }
+}
+
+// Displays that are named but cannot be reached: a German line that names the display, and
+// exit code 1 instead of Qt's abort.
+TEST(KlockwrdProgram, UnreachableDisplaysEndWithAGermanMessage) {
+    const std::string dead = DeadXDisplay();
+    const std::string runtime =
+        std::filesystem::temp_directory_path() / ("klw-runtime-" + std::to_string(getpid()));
+    std::filesystem::create_directories(runtime);
+    const std::string start = "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber ";
+    struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string err;
+    } const cases[] = {
+        {{},
+         {"DISPLAY=" + dead},
+         start + "die X-Anzeige \u201e" + dead + "\u201c nicht erreichen.\n"},
+        {{"-display", dead},
+         {},
+         start + "die X-Anzeige \u201e" + dead + "\u201c nicht erreichen.\n"},
+        {{},
+         {"WAYLAND_DISPLAY=wayland-klw-gone", "XDG_RUNTIME_DIR=" + runtime},
+         start + "die Wayland-Anzeige \u201ewayland-klw-gone\u201c nicht erreichen.\n"},
+        {{"-platform", "xcb"},
+         {},
+         start + "eine X-Anzeige (DISPLAY ist nicht gesetzt) nicht erreichen.\n"},
+        {{},
+         {"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-klw-gone", "XDG_RUNTIME_DIR=" + runtime},
+         start + "eine X-Anzeige (DISPLAY ist nicht gesetzt) nicht erreichen.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const RunResult run = RunKlockwrd(c.arguments, environment);
+        EXPECT_EQ(run.exitCode, 1) << c.err << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    std::filesystem::remove_all(runtime);
+}
+
+// On the display the test runs on, the program passes its check and starts: at its first start
+// it shows the about box and waits there.
+TEST(KlockwrdProgram, StartsOnALiveXDisplay) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (the test runs under Xvfb from CTest)";
+    }
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("klw-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    const RunResult run = RunKlockwrd(
+        {},
+        {"PATH=/usr/bin:/bin", "HOME=" + home.string(), std::string("DISPLAY=") + display,
+         "XDG_CONFIG_HOME=" + (home / "config").string(),
+         "XDG_DATA_HOME=" + (home / "data").string(),
+         "XDG_RUNTIME_DIR=" + (home / "runtime").string()},
+        std::chrono::seconds(3));
+    EXPECT_TRUE(run.stillRunning) << "exit code " << run.exitCode << "\n" << run.err;
+    EXPECT_EQ(run.err.find("grafische Oberfl"), std::string::npos) << run.err;
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
