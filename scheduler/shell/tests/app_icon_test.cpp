@@ -5,36 +5,57 @@
 namespace klw {
 namespace {
 
-constexpr QRgb kGrey = qRgb(127, 127, 127);
+constexpr QRgb kRing = qRgb(0x20, 0x20, 0x20);
+constexpr QRgb kDial = qRgb(0xE8, 0xE8, 0xE8);
 
-// Every size of the icon theme, each the clock on its grey background; the large ones keep the
-// clock's pixels sharp: an enlarged pixel is one colour.
-TEST(AppIcon, EverySizeShowsTheClock) {
+// Every size of the icon theme is the round clock on a transparent background: the corners
+// show the desktop, the dial is opaque.
+TEST(AppIcon, EverySizeIsTheRoundClockOnTransparency) {
     for (const int size : kAppIconSizes) {
         const QImage icon = AppIcon(size);
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
-        EXPECT_EQ(icon.pixel(0, 0) | 0xFF000000u, kGrey) << size;
-        EXPECT_EQ(icon.pixel(size - 1, size - 1) | 0xFF000000u, kGrey) << size;
+        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
+            EXPECT_EQ(qAlpha(icon.pixel(corner)), 0) << size;
+        }
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 4)), 255) << size;  // the dial above the hub
     }
-    // At 9 o'clock the second hand is a blue line through the middle row, left of the centre:
-    // at 256 pixels, 36 pixels enlarged 8 times and scaled down, its middle is pure blue.
-    const QImage large = AppIcon(256);
-    EXPECT_EQ(large.pixel(64, 124) | 0xFF000000u, qRgb(0, 0, 255));
 }
 
-// The scalable icon: the background, then runs of pixels. The second hand at 9 o'clock is a line
-// from its tail, ring 5 on the right of the centre (17, 17), to its tip on ring 17 on the left;
-// on the axes ring r reaches r - 1 pixels, so from x = 21 to x = 1, the tip's pixel left out.
-TEST(AppIcon, ScalableIconIsTheClocksPixels) {
+// The 32 x 32 picture's rows 8 and 16: "  kkkwwwwwwwwwwwwwwwwwwwwwwkkk  " and
+// " kwrrwwwwwwwwwrkkwwwwwwwwwrwrwk ". The large sizes are whole multiples, each picture pixel
+// one colour: at 256 pixels, 8 x 8.
+TEST(AppIcon, LargeSizesKeepThePicturePixelsSharp) {
+    const QImage icon32 = AppIcon(32);
+    EXPECT_EQ(icon32.pixel(16, 8), kDial | 0xFF000000u);
+    EXPECT_EQ(icon32.pixel(16, 16), kRing | 0xFF000000u);  // the hub
+    EXPECT_EQ(qAlpha(icon32.pixel(0, 16)), 0);
+    EXPECT_EQ(icon32.pixel(1, 16), kRing | 0xFF000000u);
+    const QImage icon256 = AppIcon(256);
+    for (const QPoint inside : {QPoint(0, 0), QPoint(7, 7), QPoint(3, 5)}) {
+        EXPECT_EQ(icon256.pixel(QPoint(16 * 8, 8 * 8) + inside), kDial | 0xFF000000u) << inside.x();
+        EXPECT_EQ(icon256.pixel(QPoint(16 * 8, 16 * 8) + inside), kRing | 0xFF000000u);
+        EXPECT_EQ(qAlpha(icon256.pixel(QPoint(0, 16 * 8) + inside)), 0);
+    }
+}
+
+// The scalable icon: one rectangle per run of equal pixels in a row, none for the transparent
+// ones. Row 1 is "           kkkkkkkkkk           ", row 3 "       kkkkwwwwwrwwwwkkkk       ".
+TEST(AppIcon, ScalableIconIsThePicturesPixels) {
     const std::string svg = AppIconSvg();
-    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"36\" height=\"36\" "
-                        "viewBox=\"0 0 36 36\" shape-rendering=\"crispEdges\">\n"
-                        "<rect width=\"36\" height=\"36\" fill=\"#7f7f7f\"/>\n",
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                        "viewBox=\"0 0 32 32\" shape-rendering=\"crispEdges\">\n"
+                        "<rect x=\"11\" y=\"1\" width=\"10\" height=\"1\" fill=\"#202020\"/>\n"
+                        "<rect x=\"8\" y=\"2\" width=\"6\" height=\"1\" fill=\"#202020\"/>\n",
                         0),
-              0u);
-    EXPECT_NE(svg.find("<rect x=\"2\" y=\"17\" width=\"20\" height=\"1\" fill=\"#0000ff\"/>\n"),
+              0u)
+        << svg;
+    EXPECT_NE(svg.find("<rect x=\"11\" y=\"3\" width=\"5\" height=\"1\" fill=\"#e8e8e8\"/>\n"
+                       "<rect x=\"16\" y=\"3\" width=\"1\" height=\"1\" fill=\"#c00000\"/>\n"),
               std::string::npos)
         << svg;
+    EXPECT_EQ(svg.find("width=\"32\" height=\"1\""), std::string::npos);  // no background
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 

@@ -1,25 +1,24 @@
 #pragma once
 
-// The application icon as desktops show it (menus, launchers, the autostart entry): the running
-// clock at the pictures' time, drawn by the clock face itself, in the sizes of the icon theme's
-// directories and as a scalable picture.
+// The application icon as desktops show it (menus, launchers, the autostart entry): the program's
+// round clock, HAUPTICON, on a transparent background, in the sizes of the icon theme's
+// directories and as a scalable picture. The clock face's own drawing is a square in the
+// background colour with hands and no dial, which reads as no clock at menu sizes.
 
 #include <QImage>
+#include <cstdio>
 #include <string>
 
-#include "clock_pictures.h"
+#include "icons.h"
 
 namespace klw {
 
 // The sizes of share/icons/hicolor/<size>x<size>/apps/.
 inline constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-// The icon's own 36 x 36 pixels, as the running clock shows them.
+// The picture's own 32 x 32 pixels; outside the dial they are transparent.
 inline QImage AppIconPixels() {
-    ClockFace face;
-    face.SetClientSize(36, 36);
-    face.PaintClock(DefaultPictureForm(), ClockPalette{}, kPictureTime);
-    return face.WindowDC();
+    return QImage(HauptIconXpm()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The icon at one size: smaller ones scaled down smoothly; larger ones enlarged pixel by pixel
@@ -35,13 +34,12 @@ inline QImage AppIcon(int size) {
     if (image.width() != size) {
         image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// The icon as SVG: the background, then one rectangle per run of equal pixels in a row.
+// The icon as SVG: one rectangle per run of equal pixels in a row; transparent runs are left out.
 inline std::string AppIconSvg() {
     const QImage pixels = AppIconPixels();
-    const QRgb background = pixels.pixel(0, 0);
     const auto colour = [](QRgb rgb) {
         char text[8];
         std::snprintf(text, sizeof text, "#%02x%02x%02x", qRed(rgb), qGreen(rgb), qBlue(rgb));
@@ -52,8 +50,6 @@ inline std::string AppIconSvg() {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width +
                       "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
                       "\" shape-rendering=\"crispEdges\">\n";
-    svg += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"" + colour(background) +
-           "\"/>\n";
     for (int y = 0; y < pixels.height(); ++y) {
         for (int x = 0; x < pixels.width();) {
             const QRgb rgb = pixels.pixel(x, y);
@@ -61,7 +57,7 @@ inline std::string AppIconSvg() {
             while (end < pixels.width() && pixels.pixel(end, y) == rgb) {
                 ++end;
             }
-            if (rgb != background) {
+            if (qAlpha(rgb) != 0) {
                 svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
                        "\" width=\"" + std::to_string(end - x) + "\" height=\"1\" fill=\"" +
                        colour(rgb) + "\"/>\n";
