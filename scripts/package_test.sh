@@ -53,12 +53,23 @@ files() {
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 apt-get update -qq
-apt-get install -y -qq man-db >/dev/null  # as on a desktop, so the pages can be looked up
+# As on a German desktop: man to look the pages up, the German locale; strace shows which
+# files the scheduler reads.
+apt-get install -y -qq man-db locales strace >/dev/null
+localedef -i de_DE -f UTF-8 de_DE.UTF-8
+# What the package needs and recommends (Qt, and through it a part of a desktop: D-Bus,
+# systemd) belongs to the system before: what they leave behind is none of the package.
+apt-get install -y -qq /tmp/klockwarden_*.deb >/dev/null
+apt-get remove --purge -y -qq klockwarden >/dev/null
 files >/tmp/before
 
-echo "== install"
-apt-get install -y -qq --no-install-recommends /tmp/klockwarden_*.deb
+echo "== install, with the recommended packages as apt has it"
+apt-get install -y -qq /tmp/klockwarden_*.deb
 dpkg -L klockwarden >/tmp/package-files
+for package in qt6-translations-l10n fonts-urw-base35; do
+    dpkg-query -W -f="\${Status}" "$package" | grep -q "install ok installed" ||
+        fail "$package, which the package recommends, is not installed"
+done
 
 echo "== the programs"
 klockwrd --version | grep -q "^klockwrd (Klockwarden) " || fail "klockwrd --version"
@@ -67,9 +78,17 @@ status=0; klockwrd --weg 2>/tmp/err || status=$?
 [ "$status" -eq 2 ] && grep -q "unbekannte Option" /tmp/err || fail "klockwrd with an unknown option"
 status=0; env -u DISPLAY klockwrd 2>/tmp/err || status=$?
 [ "$status" -eq 1 ] && grep -q "grafische Oberfl" /tmp/err || fail "klockwrd without a display"
+status=0; DISPLAY=:4711 klockwrd 2>/tmp/err || status=$?
+[ "$status" -eq 1 ] && grep -q "X-Anzeige .:4711. nicht erreichen" /tmp/err ||
+    fail "klockwrd with a display that cannot be reached ($status)"
 # On the offscreen platform it starts for real: its first start opens the about box and waits.
-status=0; XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen timeout 3 klockwrd || status=$?
+# The dialog texts of Qt itself come from its German translation.
+status=0
+XDG_RUNTIME_DIR=$(mktemp -d) QT_QPA_PLATFORM=offscreen timeout 3 \
+    strace -f -e trace=openat -o /tmp/opened klockwrd || status=$?
 [ "$status" -eq 124 ] || fail "klockwrd did not keep running ($status)"
+grep -E "qtbase_de\.qm\", O_RDONLY.*= [0-9]+$" /tmp/opened >/dev/null ||
+    fail "klockwrd did not read the German texts of Qt"
 kaz -? | grep -q "KAZ   KAtalog Zeigen" || fail "kaz -?"
 fahn -? >/dev/null || fail "fahn -?"
 
@@ -80,8 +99,9 @@ done
 test -f /usr/share/icons/hicolor/scalable/apps/klockwrd.svg || fail "scalable icon"
 grep -q "^Icon=klockwrd$" /usr/share/applications/klockwrd.desktop || fail "desktop entry"
 for page in kaz fahn klockwrd; do
-    LC_ALL=C man -w "$page" | grep -q "/usr/share/man/man1/$page.1.gz" || fail "man $page (C)"
-    LC_ALL=C.UTF-8 LANG=de_DE.UTF-8 man -w "$page" >/dev/null || fail "man $page (de)"
+    LC_ALL=C man -w "$page" | grep -qx "/usr/share/man/man1/$page.1.gz" || fail "man $page (C)"
+    LANG=de_DE.UTF-8 man -w "$page" | grep -qx "/usr/share/man/de/man1/$page.1.gz" ||
+        fail "man $page (de_DE.UTF-8)"
 done
 zcat /usr/share/man/man1/fahn.1.gz | grep -q "/usr/share/klockwarden/fahn.sh" ||
     fail "fahn.1 names the installed fahn.sh"
@@ -90,7 +110,6 @@ test -f /usr/share/doc/klockwarden/copyright || fail "copyright"
 
 echo "== remove"
 apt-get remove --purge -y -qq klockwarden
-apt-get autoremove --purge -y -qq
 while read -r path; do
     if [ -f "$path" ] || [ -L "$path" ]; then
         fail "left behind: $path"
