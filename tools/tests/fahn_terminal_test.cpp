@@ -56,7 +56,7 @@ TEST(FahnTerminal, PipelineLeavesKeysAndModeToThePager) {
     TempTree tree;
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i) {
-        names.push_back("f" + std::to_string(10000 + i) + ".txt");
+        names.push_back('f' + std::to_string(10000 + i) + ".txt");
     }
     tree.File("m/many.zip", StoredZip(names));
     ASSERT_EQ(mkfifo(tree.Path("started").c_str(), 0600), 0);

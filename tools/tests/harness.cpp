@@ -278,7 +278,7 @@ std::vector<std::string> SomeFilesCanBeArchives(const TempTree& tree) {
 std::vector<std::string> ArchiveOfManyMembers(const TempTree& tree) {
     std::vector<std::string> names;
     for (int i = 100000; i < 170000; ++i) {
-        names.push_back("m" + std::to_string(i) + ".txt");
+        names.push_back('m' + std::to_string(i) + ".txt");
     }
     tree.File("h/big.zip", StoredZip(names));
     tree.Fixture("demo.zip", "h/demo.zip");

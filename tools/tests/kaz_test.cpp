@@ -473,7 +473,7 @@ TEST(Kaz, TotalsDoNotWrap) {
     TempTree tree;
     std::vector<std::string> names;
     for (int i = 0; i < 40000; ++i) {
-        names.push_back("m" + std::to_string(100000 + i) + ".txt");
+        names.push_back('m' + std::to_string(100000 + i) + ".txt");
     }
     tree.File("big.zip", StoredZip(names, 2000000000));
     const std::string out = Kaz(tree, {}).out;

@@ -330,7 +330,7 @@ TEST(ListFileDamage, NoticeNamesWhatCouldNotBeRead) {
     records.missing = 2;
     ListFileDamage many;
     for (int i = 1; i <= 12; ++i) {
-        many.records.push_back({i, "E" + std::to_string(i)});
+        many.records.push_back({i, 'E' + std::to_string(i)});
     }
     many.missing = 1;
     many.trailingBytes = 5;
