@@ -20,16 +20,16 @@ WindowMenu WindowMenu::Standard() {
 }
 
 void WindowMenu::AppendCommand(unsigned command, const QString& text) {
-    items_.push_back(Item{Item::Kind::Command, command, text, nullptr});
+    items_.push_back(Item{Item::Kind::Command, command, text, nullptr, true});
 }
 
 void WindowMenu::AppendSeparator() {
-    items_.push_back(Item{Item::Kind::Separator, 0, {}, nullptr});
+    items_.push_back(Item{Item::Kind::Separator, 0, {}, nullptr, true});
 }
 
 void WindowMenu::AppendPopup(const QString& text, WindowMenu popup) {
     items_.push_back(
-        Item{Item::Kind::Popup, 0, text, std::make_shared<WindowMenu>(std::move(popup))});
+        Item{Item::Kind::Popup, 0, text, std::make_shared<WindowMenu>(std::move(popup)), true});
 }
 
 bool WindowMenu::DeleteByPosition(int position) {
@@ -61,6 +61,20 @@ bool WindowMenu::DeleteSeparatorBefore(unsigned command) {
     return DeleteByPosition(position - 1);
 }
 
+bool WindowMenu::EnableCommand(unsigned command, bool enabled) {
+    const int position = PositionOf(command);
+    if (position >= 0) {
+        items_[static_cast<std::size_t>(position)].enabled = enabled;
+        return true;
+    }
+    for (Item& item : items_) {
+        if (item.kind == Item::Kind::Popup && item.popup->EnableCommand(command, enabled)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 void Fill(QMenu& target, const WindowMenu& menu, const std::function<void(unsigned)>& onCommand) {
@@ -76,6 +90,7 @@ void Fill(QMenu& target, const WindowMenu& menu, const std::function<void(unsign
             case WindowMenu::Item::Kind::Command: {
                 QAction* action = target.addAction(item.text);
                 action->setData(item.command);
+                action->setEnabled(item.enabled);
                 const unsigned command = item.command;
                 QObject::connect(action, &QAction::triggered,
                                  [onCommand, command] { onCommand(command); });

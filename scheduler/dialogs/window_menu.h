@@ -35,6 +35,7 @@ class WindowMenu {
         unsigned command = 0;
         QString text;
         std::shared_ptr<WindowMenu> popup;
+        bool enabled = true;  // greyed when false: shown, but cannot be chosen
     };
 
     // Restore, Move, Size, Minimize, Maximize, separator, Close, separator, Switch To.
@@ -50,6 +51,10 @@ class WindowMenu {
     // Removes the separator that stands directly before the item of that command; false when
     // no separator stands there.
     bool DeleteSeparatorBefore(unsigned command);
+
+    // Greys the first item of that command, here or in a popup, or makes it choosable again;
+    // false when no item has it.
+    bool EnableCommand(unsigned command, bool enabled);
 
     int Count() const { return static_cast<int>(items_.size()); }
     const Item& At(int position) const { return items_.at(static_cast<std::size_t>(position)); }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 namespace klw {
 namespace {
 
@@ -50,6 +53,31 @@ TEST(WindowMenu, DeletesBySeparatorBeforeACommand) {
                                      sc::kMaximize, sc::kClose, 0, sc::kTaskList}));
     EXPECT_FALSE(menu.DeleteSeparatorBefore(sc::kClose));    // Maximize stands before it now
     EXPECT_FALSE(menu.DeleteSeparatorBefore(sc::kRestore));  // nothing before the first item
+}
+
+// A greyed item stays in the menu and shows greyed, also in a popup; a command no item has
+// changes nothing.
+TEST(WindowMenu, GreyedItemsShowGreyed) {
+    WindowMenu popup;
+    popup.AppendCommand(10, QStringLiteral("Allgemeines"));
+    WindowMenu menu = WindowMenu::Standard();
+    menu.AppendPopup(QStringLiteral("Einstellung"), std::move(popup));
+    EXPECT_TRUE(menu.EnableCommand(sc::kTaskList, false));
+    EXPECT_TRUE(menu.EnableCommand(10, false));
+    EXPECT_FALSE(menu.EnableCommand(99, false));
+    EXPECT_FALSE(menu.At(8).enabled);
+    EXPECT_TRUE(menu.At(6).enabled);  // Close
+
+    const auto shown = menu.ToQMenu(nullptr, [](unsigned) {});
+    const QList<QAction*> actions = shown->actions();
+    ASSERT_EQ(actions.size(), 10);
+    EXPECT_EQ(actions[8]->text(), QStringLiteral("&Wechseln zu...\tStrg+Esc"));
+    EXPECT_FALSE(actions[8]->isEnabled());
+    EXPECT_TRUE(actions[6]->isEnabled());
+    EXPECT_FALSE(actions[9]->menu()->actions().front()->isEnabled());
+
+    EXPECT_TRUE(menu.EnableCommand(sc::kTaskList, true));
+    EXPECT_TRUE(menu.ToQMenu(nullptr, [](unsigned) {})->actions()[8]->isEnabled());
 }
 
 }  // namespace
