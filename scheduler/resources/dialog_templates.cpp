@@ -154,6 +154,13 @@ constexpr ControlTemplate kEinstellung[] = {
     {2, K::PushButton, "Abbrechen", 220, 125, 65, 12, kTabStop},
 };
 
+// The task list of "Wechseln zu...": the desktop's windows, in the window manager's order.
+constexpr ControlTemplate kTaskliste[] = {
+    {101, K::ListBox, "", 5, 5, 170, 81, kTabStop},
+    {1, K::PushButton, "Wechseln zu", 25, 92, 60, 12, kTabStop | kDefault},
+    {2, K::PushButton, "Abbrechen", 95, 92, 60, 12, kTabStop},
+};
+
 constexpr std::array kTemplates = {
     DialogTemplate{"PROGRAMMLISTE", "Klockwarden - Ausführungsliste", 191, 107, "Helv", 8,
                    kProgrammliste},
@@ -161,6 +168,7 @@ constexpr std::array kTemplates = {
     DialogTemplate{"ZEIGEEINTRAG", "Klockwarden - Bestehenden Eintrag ansehen", 258, 131, "Helv", 8,
                    kZeigeeintrag},
     DialogTemplate{"EINSTELLUNG", "Klockwarden - Einstellung", 288, 140, "Helv", 8, kEinstellung},
+    DialogTemplate{"TASKLISTE", "Task-Liste", 180, 110, "Helv", 8, kTaskliste},
 };
 
 }  // namespace

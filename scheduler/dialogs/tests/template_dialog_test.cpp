@@ -23,7 +23,7 @@ namespace klw {
 namespace {
 
 TEST(DialogTemplates, ControlsLieInsideTheirDialogAndNumbersAreUnique) {
-    ASSERT_EQ(AllDialogTemplates().size(), 4u);
+    ASSERT_EQ(AllDialogTemplates().size(), 5u);
     for (const DialogTemplate& dialog : AllDialogTemplates()) {
         SCOPED_TRACE(std::string(dialog.name));
         EXPECT_EQ(FindDialogTemplate(dialog.name), &dialog);

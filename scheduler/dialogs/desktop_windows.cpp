@@ -1,0 +1,190 @@
+#include "desktop_windows.h"
+
+#include <algorithm>
+
+#if KLW_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#endif
+
+namespace klw {
+
+#if KLW_HAVE_XCB
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// Qt's own connection to the X server and the root window of its screen; none off X11.
+struct XServer {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+};
+
+std::optional<XServer> QtsXServer() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11->connection();
+    // The screen DISPLAY names, as Qt connected to it; the first where it names none there is.
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) {
+        screen = 0;
+    }
+    std::free(host);
+    const xcb_screen_iterator_t first = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (first.rem == 0) {
+        return std::nullopt;
+    }
+    xcb_screen_iterator_t roots = first;
+    for (; roots.rem > 0 && screen > 0; --screen) {
+        xcb_screen_next(&roots);
+    }
+    return XServer{connection, roots.rem > 0 ? roots.data->root : first.data->root};
+}
+
+xcb_atom_t Atom(const XServer& x, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        x.connection,
+        xcb_intern_atom(x.connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+Reply<xcb_get_property_reply_t> Property(const XServer& x, xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type) {
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        x.connection, xcb_get_property(x.connection, 0, window, property, type, 0, 4096), nullptr));
+}
+
+// A property of 32-bit values (windows, atoms, cardinals); empty when the window has none of
+// that type, or does not exist.
+std::vector<std::uint32_t> Values(const XServer& x, xcb_window_t window, const char* property,
+                                  xcb_atom_t type) {
+    const auto reply = Property(x, window, Atom(x, property), type);
+    if (reply == nullptr || reply->format != 32 || reply->type != type) {
+        return {};
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+QByteArray Text(const XServer& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    const auto reply = Property(x, window, property, type);
+    if (reply == nullptr || reply->format != 8 || reply->type != type) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+bool Holds(const std::vector<std::uint32_t>& values, std::uint32_t value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// A window manager marks the root window with a window of its own that points to itself; the
+// mark outlives a manager that ended, the window does not.
+bool WindowManagerRuns(const XServer& x) {
+    const auto check = Values(x, x.root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    return check.size() == 1 &&
+           Values(x, check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == check;
+}
+
+QString TitleOf(const XServer& x, xcb_window_t window) {
+    const QByteArray utf8 =
+        Text(x, window, Atom(x, "_NET_WM_NAME"), Atom(x, "UTF8_STRING")).trimmed();
+    if (!utf8.isEmpty()) {
+        return QString::fromUtf8(utf8);
+    }
+    return QString::fromLatin1(Text(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING)).trimmed();
+}
+
+// Docks, panels and the desktop, and windows that ask to be left out of task bars.
+bool LeftOutOfTaskBars(const XServer& x, xcb_window_t window) {
+    const auto types = Values(x, window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+    if (Holds(types, Atom(x, "_NET_WM_WINDOW_TYPE_DOCK")) ||
+        Holds(types, Atom(x, "_NET_WM_WINDOW_TYPE_DESKTOP"))) {
+        return true;
+    }
+    return Holds(Values(x, window, "_NET_WM_STATE", XCB_ATOM_ATOM),
+                 Atom(x, "_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+}  // namespace
+
+bool CanSwitchWindows() {
+    const std::optional<XServer> x = QtsXServer();
+    if (!x || !WindowManagerRuns(*x)) {
+        return false;
+    }
+    const auto supported = Values(*x, x->root, "_NET_SUPPORTED", XCB_ATOM_ATOM);
+    return Holds(supported, Atom(*x, "_NET_CLIENT_LIST")) &&
+           Holds(supported, Atom(*x, "_NET_ACTIVE_WINDOW"));
+}
+
+std::vector<DesktopWindow> DesktopWindows(const std::vector<std::uint32_t>& own) {
+    const std::optional<XServer> x = QtsXServer();
+    if (!x) {
+        return {};
+    }
+    std::vector<DesktopWindow> windows;
+    for (const std::uint32_t id : Values(*x, x->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        if (Holds(own, id) || LeftOutOfTaskBars(*x, id)) {
+            continue;
+        }
+        QString title = TitleOf(*x, id);
+        if (!title.isEmpty()) {
+            windows.push_back({id, std::move(title)});
+        }
+    }
+    return windows;
+}
+
+void ActivateDesktopWindow(std::uint32_t id) {
+    const std::optional<XServer> x = QtsXServer();
+    if (!x) {
+        return;
+    }
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = id;
+    request.type = Atom(*x, "_NET_ACTIVE_WINDOW");
+    // Source 2: a pager or task bar, a direct choice of the user's, which window managers follow
+    // without their focus-stealing rules. No time stamp of the choice: the current time.
+    request.data.data32[0] = 2;
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x->connection, 0, x->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(x->connection);
+}
+
+#else
+
+bool CanSwitchWindows() {
+    return false;
+}
+
+std::vector<DesktopWindow> DesktopWindows(const std::vector<std::uint32_t>&) {
+    return {};
+}
+
+void ActivateDesktopWindow(std::uint32_t) {}
+
+#endif
+
+}  // namespace klw
