@@ -236,9 +236,18 @@ void ClockWindow::SysCommand(unsigned command) {
         case sc::kClose:
             close();
             break;
+        case sc::kTaskList:
+            if (CanSwitchTasks()) {
+                services_.openTaskList(*this);
+            }
+            break;
         default:
-            break;  // Minimize and Switch To have nothing to do for the icon
+            break;  // Minimize has nothing to do for the icon
     }
+}
+
+bool ClockWindow::CanSwitchTasks() const {
+    return services_.openTaskList && services_.canSwitchTasks && services_.canSwitchTasks();
 }
 
 void ClockWindow::ChooseSettings() {
@@ -402,17 +411,24 @@ void ClockWindow::keyPressEvent(QKeyEvent* event) {
         SysCommand(sc::kClose);
         return;
     }
+    // Ctrl+Esc, the key the menu shows for "Wechseln zu...", where no window manager takes it.
+    if (event->key() == Qt::Key_Escape &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        SysCommand(sc::kTaskList);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
 void ClockWindow::contextMenuEvent(QContextMenuEvent* event) {
     // From the keyboard (on X the Menu key comes as this request) the menu opens at the icon.
-    ShowWindowMenu(event->reason() == QContextMenuEvent::Keyboard
-                       ? mapToGlobal(QPoint(0, height()))
-                       : event->globalPos());
+    ShowWindowMenu(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(0, height()))
+                                                                  : event->globalPos());
 }
 
 void ClockWindow::ShowWindowMenu(const QPoint& globalPosition) {
+    // Whether the desktop offers a task list can change with its window manager.
+    menu_.EnableCommand(sc::kTaskList, CanSwitchTasks());
     const auto menu = menu_.ToQMenu(this, [this](unsigned command) {
         // Run the command after the menu has closed, as the system posts it.
         QTimer::singleShot(0, this, [this, command] { SysCommand(command); });

@@ -59,6 +59,10 @@ struct ClockWindowServices {
     std::function<int(ClockWindow&, SettingsForm& form, bool& settingsChanged)> runSettingsDialog;
     // The about box; none: the window's own.
     std::function<void(ClockWindow&)> showAbout;
+    // The task list of "Wechseln zu...", and whether the desktop offers one now; none: the
+    // command is greyed.
+    std::function<bool()> canSwitchTasks;
+    std::function<void(ClockWindow&)> openTaskList;
 };
 
 struct ClockWindowSetup {
@@ -120,6 +124,7 @@ class ClockWindow : public QWidget {
     void ShowWindowMenu(const QPoint& globalPosition);
     void ChooseSettings();
     void ChooseColour(unsigned command);
+    bool CanSwitchTasks() const;
     void PaintClockNow();
     void RequestPaint();
     QPoint IconOrigin() const;

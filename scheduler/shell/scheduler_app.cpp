@@ -5,6 +5,7 @@
 
 #include "clock_window.h"
 #include "colour_dialog.h"
+#include "desktop_windows.h"
 #include "file_locations.h"
 #include "local_clock.h"
 #include "program_start.h"
@@ -52,6 +53,8 @@ void SchedulerApp::InitInstance() {
     services.colours = colours_.get();
     services.openExecutionList = &OpenExecutionListFor;
     services.runSettingsDialog = &RunSettingsDialogFor;
+    services.canSwitchTasks = &CanSwitchWindows;
+    services.openTaskList = &OpenTaskListFor;
 
     window_ = std::make_unique<ClockWindow>(setup, std::move(services));
     if (!window_->Create()) {

@@ -3,6 +3,7 @@
 #include "clock_window.h"
 #include "execution_list_dialog.h"
 #include "settings_dialog.h"
+#include "task_list_dialog.h"
 
 namespace klw {
 
@@ -17,6 +18,10 @@ int RunSettingsDialogFor(ClockWindow& window, SettingsForm& form, bool& settings
         return -1;  // the main window reports it and ends
     }
     return dialog.Run();
+}
+
+void OpenTaskListFor(ClockWindow& window) {
+    OpenTaskList(&window);
 }
 
 }  // namespace klw

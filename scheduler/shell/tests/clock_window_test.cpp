@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
@@ -100,6 +101,8 @@ class ClockWindowTest : public ::testing::Test {
             return settingsResult;
         };
         s.showAbout = [this](ClockWindow&) { ++aboutBoxes; };
+        s.canSwitchTasks = [this] { return canSwitchTasks; };
+        s.openTaskList = [this](ClockWindow&) { ++taskLists; };
         return s;
     }
 
@@ -114,7 +117,29 @@ class ClockWindowTest : public ::testing::Test {
     bool settingsChange = false;
     int settingsResult = 1;
     int aboutBoxes = 0;
+    bool canSwitchTasks = true;
+    int taskLists = 0;
 };
+
+// The window menu as it opens (right click, Menu key): the text of each command with whether
+// it can be chosen, popups and separators left out.
+std::vector<std::pair<QString, bool>> OpenedMenu(ClockWindow& window) {
+    std::vector<std::pair<QString, bool>> items;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (const QAction* action : popup->actions()) {
+                if (!action->isSeparator() && action->menu() == nullptr) {
+                    items.emplace_back(action->text(), action->isEnabled());
+                }
+            }
+            popup->close();
+        }
+    });
+    poll.start(1);
+    QTest::keyClick(&window, Qt::Key_Menu);
+    return items;
+}
 
 std::vector<QString> Texts(const WindowMenu& menu) {
     std::vector<QString> texts;
@@ -540,6 +565,28 @@ TEST_F(ClockWindowTest, SettingsDialogThatCannotBeCreatedEndsTheProgram) {
     EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Ausf\xFChrungsfehler");
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.TimerRunning());
+}
+
+// "Wechseln zu..." and Ctrl+Esc open the task list where the desktop offers one; elsewhere the
+// command is greyed and the key does nothing.
+TEST_F(ClockWindowTest, SwitchToOpensTheTaskListWhereTheDesktopOffersOne) {
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        canSwitchTasks = offered;
+        taskLists = 0;
+        const auto items = OpenedMenu(window);
+        ASSERT_EQ(items.size(), 5u);
+        EXPECT_EQ(items[2], std::make_pair(QStringLiteral("&Wechseln zu...\tStrg+Esc"), offered));
+        EXPECT_TRUE(items[0].second && items[1].second && items[3].second && items[4].second);
+        window.SysCommand(sc::kTaskList);
+        QTest::keyClick(&window, Qt::Key_Escape, Qt::ControlModifier);
+        QTest::keyClick(&window, Qt::Key_Escape);  // Esc alone is no command
+        EXPECT_EQ(taskLists, offered ? 2 : 0);
+    }
 }
 
 TEST_F(ClockWindowTest, ClosingWritesNoFile) {
