@@ -153,23 +153,42 @@ std::vector<DesktopWindow> DesktopWindows(const std::vector<std::uint32_t>& own)
     return windows;
 }
 
+namespace {
+
+// A request to the window manager about `window`, with up to two values.
+void AskWindowManager(const XServer& x, xcb_window_t window, const char* request,
+                      std::uint32_t first, std::uint32_t second) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom(x, request);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(x.connection, 0, x.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+
+}  // namespace
+
 void ActivateDesktopWindow(std::uint32_t id) {
     const std::optional<XServer> x = QtsXServer();
     if (!x) {
         return;
     }
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = id;
-    request.type = Atom(*x, "_NET_ACTIVE_WINDOW");
+    // A window on another desktop: that desktop first, since not every window manager switches
+    // to it for the activation (openbox does not).
+    const auto desktop = Values(*x, id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    const auto current = Values(*x, x->root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    if (desktop.size() == 1 && desktop != current && desktop[0] != kAllDesktops) {
+        AskWindowManager(*x, x->root, "_NET_CURRENT_DESKTOP", desktop[0], XCB_CURRENT_TIME);
+    }
     // Source 2: a pager or task bar, a direct choice of the user's, which window managers follow
     // without their focus-stealing rules. No time stamp of the choice: the current time.
-    request.data.data32[0] = 2;
-    request.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x->connection, 0, x->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
+    AskWindowManager(*x, id, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
     xcb_flush(x->connection);
 }
 
