@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a throw-away X display (Xvfb) with a window manager, as a desktop runs
 # programs:
-#   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] [--wm openbox|icewm] command [argument...]
-# The window manager is openbox unless another is named. The command finds DISPLAY set; the
+#   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] [--wm openbox|icewm|none] command [argument...]
+# The window manager is openbox unless another is named; "none" runs the command on the bare
+# display. The command finds DISPLAY set; the
 # display and the window manager end with it. Exits 77 (the tests' "skipped") when Xvfb or the
 # window manager is not installed.
 set -euo pipefail
@@ -19,9 +20,10 @@ done
 case $wm in
     openbox) wm_command=(openbox --startup true) ;;  # no autostart programs: only the manager
     icewm) wm_command=(icewm) ;;
+    none) wm_command=() ;;
     *) echo "with_window_manager.sh: unknown window manager $wm" >&2; exit 2 ;;
 esac
-for tool in Xvfb "$wm" xprop; do
+for tool in Xvfb "${wm_command[@]:0:1}" xprop; do
     if ! command -v "$tool" >/dev/null; then
         echo "with_window_manager.sh: $tool is not installed" >&2
         exit 77
@@ -52,15 +54,17 @@ if [ ! -s "$dir/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$dir/display")"
 
-"${wm_command[@]}" >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "with_window_manager.sh: $wm did not start" >&2
-    exit 1
+if [ ${#wm_command[@]} -gt 0 ]; then
+    "${wm_command[@]}" >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        echo "with_window_manager.sh: $wm did not start" >&2
+        exit 1
+    fi
 fi
 
 status=0

@@ -21,11 +21,13 @@
 #include "profile_file.h"
 #include "temp_dir.h"
 #include "test_doubles.h"
+#include "window_menu_driving.h"
 
 namespace klw {
 namespace {
 
 using testing::Installation;
+using testing::OpenedMenu;
 using testing::TempDir;
 
 namespace fs = std::filesystem;
@@ -120,26 +122,6 @@ class ClockWindowTest : public ::testing::Test {
     bool canSwitchTasks = true;
     int taskLists = 0;
 };
-
-// The window menu as it opens (right click, Menu key): the text of each command with whether
-// it can be chosen, popups and separators left out.
-std::vector<std::pair<QString, bool>> OpenedMenu(ClockWindow& window) {
-    std::vector<std::pair<QString, bool>> items;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            for (const QAction* action : popup->actions()) {
-                if (!action->isSeparator() && action->menu() == nullptr) {
-                    items.emplace_back(action->text(), action->isEnabled());
-                }
-            }
-            popup->close();
-        }
-    });
-    poll.start(1);
-    QTest::keyClick(&window, Qt::Key_Menu);
-    return items;
-}
 
 std::vector<QString> Texts(const WindowMenu& menu) {
     std::vector<QString> texts;

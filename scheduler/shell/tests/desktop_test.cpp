@@ -27,78 +27,18 @@
 #include "template_dialog.h"
 #include "test_doubles.h"
 
-#include "x_view.h"  // Xlib last: its macros would clash with the names above
+#include "desktop_fixture.h"  // Xlib last: its macros would clash with the names above
 
 namespace klw {
 namespace {
 
 namespace fs = std::filesystem;
 
+using testing::DesktopTest;
 using testing::IdOf;
 using testing::kWaitMs;
 using testing::Managed;
 using testing::XView;
-
-// The icon as the program shows it, with its files in a directory of their own.
-class DesktopTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_NE(x.display(), nullptr) << "no X display";
-        static const bool managing = x.WaitUntilManaging();
-        ASSERT_TRUE(managing) << "the window manager takes no windows";
-        // A settings file: no about box of a first start.
-        install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
-    }
-
-    std::unique_ptr<ClockWindow> ShowIcon(QPoint at = {8, 700}) {
-        ClockWindowServices services;
-        services.clock = &clock;
-        services.programs = &starter;
-        services.cursors = &cursors;
-        services.colours = &colours;
-        services.openExecutionList = &OpenExecutionListFor;
-        services.runSettingsDialog = [this](ClockWindow&, SettingsForm& form, bool& changed) {
-            form.RememberIconPosition = 1;
-            changed = true;
-            return 1;
-        };
-        auto window = std::make_unique<ClockWindow>(install.Setup(), std::move(services));
-        EXPECT_TRUE(window->Create());
-        window->move(at);
-        window->show();
-        EXPECT_TRUE(Managed(x, *window));
-        return window;
-    }
-
-    // Runs `open`, which opens a modal window, and `work` on that window once the window
-    // manager shows it; a window the work left open is closed.
-    void WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& work) {
-        bool worked = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (worked || modal == nullptr || !modal->isVisible()) {
-                return;
-            }
-            worked = true;
-            EXPECT_TRUE(Managed(x, *modal)) << modal->windowTitle().toStdString();
-            work(modal);
-            if (modal->isVisible()) {
-                modal->close();
-            }
-        });
-        poll.start(1);
-        open();
-        EXPECT_TRUE(worked);
-    }
-
-    XView x;
-    klw::testing::Installation install;
-    klw::testing::FixedClock clock;
-    klw::testing::RecordingStarter starter;
-    klw::testing::RecordingCursors cursors;
-    QtColourChooser colours{nullptr};
-};
 
 constexpr unsigned long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
 constexpr unsigned long kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32;
