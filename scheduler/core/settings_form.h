@@ -31,6 +31,9 @@ struct SettingsForm {
     std::uint16_t ShowClock = 0;
     std::uint16_t Autostart = 0;
     std::uint16_t KeepRunLog = 0;
+    // The clock in the panel's tray instead of the icon window, and due messages also as
+    // desktop notifications.
+    std::uint16_t ShowInTray = 0;
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
 };

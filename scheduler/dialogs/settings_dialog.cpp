@@ -35,6 +35,7 @@ SettingsDialog::SettingsDialog(QWidget* owner, SettingsForm& form, bool& setting
     BindCheck(138, form.ShowClock);
     BindCheck(140, form.Autostart);
     BindCheck(141, form.KeepRunLog);
+    BindCheck(142, form.ShowInTray);
 }
 
 void SettingsDialog::ShowValue(int spinnerId) {

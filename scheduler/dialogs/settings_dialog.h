@@ -12,7 +12,7 @@
 //
 // The form is written only when the dialog is confirmed ("Übernehmen" or Enter): every control
 // is read back, including a position the spinner clamped into its range. `changed` tells
-// whether any of the twenty controls then showed another value than when the dialog opened;
+// whether any of the twenty-one controls then showed another value than when the dialog opened;
 // moving a spinner away and back again is no change. Cancelling leaves the form as it was and
 // `changed` false. A dialog that cannot be built reports itself (the framework's creation box)
 // and gives 2.

@@ -28,6 +28,7 @@ constexpr std::string_view kLine = "Linie";
 constexpr std::string_view kTriangle = "Dreieck";
 constexpr std::string_view kYes = "Ja";
 constexpr std::string_view kNo = "Nein";
+constexpr std::string_view kTray = "Infobereich";
 
 constexpr std::array<std::string_view, 4> kColourSections = {kHourSection, kMinuteSection,
                                                              kSecondSection, kBackgroundSection};
@@ -135,6 +136,7 @@ void LoadSettings(SettingsForm& form, ClockPalette& palette, IconPosition& posit
     form.ShowClock = ReadYesNoSetting(kGeneralSection, kShow, 1, settings);
     form.Autostart = ReadYesNoSetting(kGeneralSection, "Autostart", 0, settings);
     form.KeepRunLog = ReadYesNoSetting(kGeneralSection, "Protokoll", 0, settings);
+    form.ShowInTray = ReadYesNoSetting(kGeneralSection, kTray, 0, settings);
     position.X = ReadIntSetting(kGeneralSection, "X", 0, settings);
     position.Y = ReadIntSetting(kGeneralSection, "Y", 0, settings);
 }
@@ -166,6 +168,10 @@ void SaveSettings(const SettingsForm& form, IconPosition iconOrigin, const Setti
     WriteYesNoSetting(kGeneralSection, kShow, form.ShowClock, file);
     WriteYesNoSetting(kGeneralSection, "Autostart", form.Autostart, file);
     WriteYesNoSetting(kGeneralSection, "Protokoll", form.KeepRunLog, file);
+    // Once the tray form has been chosen; until then the file keeps the keys it always had.
+    if (form.ShowInTray != 0 || !ProfileReader(file).Get(kGeneralSection, kTray, "", 80).empty()) {
+        WriteYesNoSetting(kGeneralSection, kTray, form.ShowInTray, file);
+    }
     UpdateStartLine(form.Autostart != 0, files);
     cursors.Set(CursorShape::Arrow);
 }

@@ -108,6 +108,13 @@ TEST(SettingsDialog, ConfirmedReportsWhetherAnythingChanged) {
          }},
         {"Anzeigen cleared", [](SettingsDialog& d) { Click(d.Button(134)); }, true,
          [](SettingsForm& f) { f.ShowSecondHand = 0; }},
+        {"Uhr im Infobereich ticked",
+         [](SettingsDialog& d) {
+             EXPECT_EQ(d.Button(142)->text(), QString::fromUtf8("Uhr im Infobereich"));
+             EXPECT_FALSE(d.Button(142)->isChecked());
+             Click(d.Button(142));
+         },
+         true, [](SettingsForm& f) { f.ShowInTray = 1; }},
         {"Protokoll führen by the keyboard",
          [](SettingsDialog& d) {
              d.Button(141)->setFocus();

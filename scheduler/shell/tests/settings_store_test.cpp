@@ -177,6 +177,7 @@ TEST_F(SettingsStoreTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(form_.ShowClock, 1);
     EXPECT_EQ(form_.Autostart, 0);
     EXPECT_EQ(form_.KeepRunLog, 0);
+    EXPECT_EQ(form_.ShowInTray, 0);
     EXPECT_EQ(position_, (IconPosition{0, 0}));
     EXPECT_FALSE(std::filesystem::exists(files_.settingsFile));
 }
@@ -276,6 +277,37 @@ TEST_F(SettingsStoreTest, SavingKeepsWhatItDoesNotWrite) {
     EXPECT_EQ(
         GetPrivateProfileString("Sekundenzeiger", "Darstellung", "", 127, files_.settingsFile),
         "Dreieck");
+}
+
+// The tray form has its own key, [Allgemeines] Infobereich, read as the other options are. It
+// is written once the tray form has been chosen; until then the file keeps the keys it always
+// had.
+TEST_F(SettingsStoreTest, TrayFormHasItsOwnKeyWrittenOnceChosen) {
+    const struct {
+        const char* value;
+        std::uint16_t read;
+    } reads[] = {{"Ja", 1}, {"Nein", 0}, {"ja", 0}, {"", 0}};
+    for (const auto& r : reads) {
+        PutSettings(std::string("[Allgemeines]\r\nInfobereich=") + r.value + "\r\n");
+        Load();
+        EXPECT_EQ(form_.ShowInTray, r.read) << r.value;
+    }
+
+    PutSettings("[Allgemeines]\r\nProtokoll=Ja\r\n");
+    Load();
+    SaveSettings(form_, {0, 0}, files_, cursors_);
+    EXPECT_EQ(SettingsBytes().find("Infobereich"), std::string::npos);
+
+    form_.ShowInTray = 1;
+    SaveSettings(form_, {0, 0}, files_, cursors_);
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Infobereich", "", 80, files_.settingsFile),
+              "Ja");
+    form_.ShowInTray = 0;
+    SaveSettings(form_, {0, 0}, files_, cursors_);
+    EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Infobereich", "", 80, files_.settingsFile),
+              "Nein");
+    Load();
+    EXPECT_EQ(form_.ShowInTray, 0);
 }
 
 TEST(StartLine, RebuildsAsTheExamplesSay) {
