@@ -49,13 +49,17 @@ ClockWindowServices Checked(ClockWindowServices services) {
 ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices services)
     : services_(Checked(std::move(services))),
       ownBoxes_(this),
-      state_(PlatformOf(services_, services_.boxes ? *services_.boxes : ownBoxes_)),
+      messageBoxes_(
+          services_.boxes ? *services_.boxes : ownBoxes_, *services_.clock,
+          [this] { return form_.ShowInTray != 0; }, services_.notifications),
+      state_(PlatformOf(services_, messageBoxes_)),
       firstInstance_(setup.firstInstance),
       mainIcon_(HauptIconXpm()) {
     // The title is the icon's label.
     setWindowTitle(QStringLiteral("Klockwarden"));
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kIconSize, kIconSize);
+    trayFace_.SetClientSize(kIconSize, kIconSize);
     setWindowIcon(QIcon(mainIcon_));
     // It stays on the screen whatever happens to its dialogs, and comes back when minimised.
     MarkAsIcon(*this);
@@ -149,6 +153,72 @@ void ClockWindow::BuildWindowMenu() {
     menu_.DeleteSeparatorBefore(sc::kClose);
 }
 
+void ClockWindow::Present() {
+    if (!sized_) {
+        // The ranges and the first drawing, which a window that is never shown would miss.
+        sized_ = true;
+        SizeChanged();
+    }
+    ChooseHome();
+    if (!tray_) {
+        show();
+    }
+}
+
+void ClockWindow::ChooseHome() {
+    const bool inTray = form_.ShowInTray != 0 && ClockTray::Available();
+    if (inTray == (tray_ != nullptr)) {
+        return;
+    }
+    if (inTray) {
+        tray_ =
+            std::make_unique<ClockTray>(TrayMenu(), [this] { FromTray([this] { QueryOpen(); }); });
+        PaintTray();
+        hide();
+    } else {
+        tray_.reset();
+        show();
+    }
+}
+
+std::unique_ptr<QMenu> ClockWindow::TrayMenu() {
+    WindowMenu menu = menu_;
+    menu.EnableCommand(sc::kMove, false);  // nothing to move in a tray
+    menu.EnableCommand(sc::kTaskList, CanSwitchTasks());
+    auto shown = menu.ToQMenu(
+        nullptr, [this](unsigned command) { FromTray([this, command] { SysCommand(command); }); });
+    connect(shown.get(), &QMenu::aboutToShow, this,
+            [this] { tray_->EnableCommand(sc::kTaskList, CanSwitchTasks()); });
+    return shown;
+}
+
+void ClockWindow::FromTray(std::function<void()> request) {
+    // After the tray's own handling, as the system posts a command. The tray reaches the program
+    // also while one of its modal windows is open, which a click on the icon window cannot: that
+    // window is brought forward instead.
+    QTimer::singleShot(0, this, [request = std::move(request)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
+        request();
+    });
+}
+
+void ClockWindow::PaintTray() {
+    const DateTime now = Clock().Now(false).moment;
+    // Without the second hand: the tray's picture changes once a minute.
+    SettingsForm form = form_;
+    form.ShowSecondHand = 0;
+    trayFace_.ForceFullRedraw();
+    trayFace_.PaintClock(form, palette_, ClockTime{now.Hour, now.Minute, 0});
+    const QString time =
+        QString::fromStdString(NumberText(now.Hour, 2) + ":" + NumberText(now.Minute, 2));
+    tray_->SetPicture(form_.ShowClock != 0 ? trayFace_.WindowDC() : mainIcon_.toImage(),
+                      QStringLiteral("Klockwarden, ") + time);
+}
+
 void ClockWindow::SizeChanged() {
     const QRect screen = this->screen() != nullptr ? this->screen()->geometry() : QRect();
     face_.SetClientSize(width(), height());
@@ -173,6 +243,15 @@ void ClockWindow::SizeChanged() {
 void ClockWindow::Tick() {
     RunTick(state_);
     PaintClockNow();
+    const DateTime now = Clock().Now(false).moment;
+    const int minute = now.Hour * 60 + now.Minute;
+    if (minute != lastMinute_) {
+        lastMinute_ = minute;
+        ChooseHome();
+        if (tray_) {
+            PaintTray();
+        }
+    }
 }
 
 void ClockWindow::PaintClockNow() {
@@ -190,7 +269,7 @@ void ClockWindow::RequestPaint() {
 void ClockWindow::PaintIcon() {
     face_.ForceFullRedraw();
     PaintClockNow();
-    if (form_.RememberIconPosition != 0) {
+    if (form_.RememberIconPosition != 0 && !tray_) {
         SaveIconPosition();
     }
 }
@@ -269,6 +348,10 @@ void ClockWindow::ChooseSettings() {
                      files_, Cursors());
         // The whole icon is repainted with the new settings, as the system repaints it.
         PaintIcon();
+        ChooseHome();
+        if (tray_) {
+            PaintTray();
+        }
     }
 }
 
@@ -278,6 +361,9 @@ void ClockWindow::ChooseColour(unsigned command) {
         SaveColours(palette_, files_.settingsFile, Cursors());
         face_.ForceFullRedraw();
         PaintClockNow();
+        if (tray_) {
+            PaintTray();
+        }
     }
 }
 

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "clock_face.h"
+#include "clock_tray.h"
 #include "colour_choice.h"
+#include "desktop_notifications.h"
 #include "file_locations.h"
 #include "menu_commands.h"
 #include "platform.h"
@@ -63,6 +65,8 @@ struct ClockWindowServices {
     // command is greyed.
     std::function<bool()> canSwitchTasks;
     std::function<void(ClockWindow&)> openTaskList;
+    // Due messages also as desktop notifications while the tray form is chosen; none: none.
+    NotificationSender* notifications = nullptr;
 };
 
 struct ClockWindowSetup {
@@ -80,6 +84,12 @@ class ClockWindow : public QWidget {
     // The set-up after the window exists. False when the window is to be destroyed (another
     // instance runs, or no timer can be had); the box has been shown then.
     bool Create();
+    // Shows the clock where the settings want it: in the panel's tray where the tray form is
+    // chosen and a tray takes it, else as the icon window. Each minute and after a confirmed
+    // settings dialog it looks again, so a panel that starts late, ends or starts again is
+    // followed.
+    void Present();
+    bool InTray() const { return tray_ != nullptr; }
 
     void SizeChanged();
     void Tick();
@@ -125,6 +135,10 @@ class ClockWindow : public QWidget {
     void ChooseSettings();
     void ChooseColour(unsigned command);
     bool CanSwitchTasks() const;
+    void ChooseHome();
+    std::unique_ptr<QMenu> TrayMenu();
+    void PaintTray();
+    void FromTray(std::function<void()> request);
     void PaintClockNow();
     void RequestPaint();
     QPoint IconOrigin() const;
@@ -132,6 +146,7 @@ class ClockWindow : public QWidget {
 
     ClockWindowServices services_;
     QtMessageBoxService ownBoxes_;
+    NotifyingBoxes messageBoxes_;  // the boxes of the schedule's runs
     SchedulerState state_;
     SettingsFiles files_;
     bool firstInstance_ = true;
@@ -141,6 +156,9 @@ class ClockWindow : public QWidget {
     IconPosition iconPosition_;
     CustomColours customColours_;
     ClockFace face_;
+    ClockFace trayFace_;
+    std::unique_ptr<ClockTray> tray_;
+    int lastMinute_ = -1;  // the minute of the day the last tick saw
     WindowMenu menu_;
     QPixmap mainIcon_;
     int clockTimer_ = 0;

@@ -5,6 +5,7 @@
 
 #include "clock_window.h"
 #include "colour_dialog.h"
+#include "desktop_notifications.h"
 #include "desktop_windows.h"
 #include "file_locations.h"
 #include "local_clock.h"
@@ -34,7 +35,8 @@ SchedulerApp::SchedulerApp()
     : Application("Klockwarden"),
       clock_(std::make_unique<LocalClock>()),
       programs_(std::make_unique<LinuxProgramStarter>()),
-      cursors_(std::make_unique<QtCursorService>()) {}
+      cursors_(std::make_unique<QtCursorService>()),
+      notifications_(std::make_unique<DesktopNotifications>()) {}
 
 SchedulerApp::~SchedulerApp() = default;
 
@@ -55,6 +57,7 @@ void SchedulerApp::InitInstance() {
     services.runSettingsDialog = &RunSettingsDialogFor;
     services.canSwitchTasks = &CanSwitchWindows;
     services.openTaskList = &OpenTaskListFor;
+    services.notifications = notifications_.get();
 
     window_ = std::make_unique<ClockWindow>(setup, std::move(services));
     if (!window_->Create()) {
@@ -64,7 +67,7 @@ void SchedulerApp::InitInstance() {
     if (window_->Settings().RememberIconPosition == 0) {
         window_->move(DefaultIconPlace(*window_));
     }
-    window_->show();
+    window_->Present();
 }
 
 }  // namespace klw

@@ -11,6 +11,7 @@ class LocalClock;
 class LinuxProgramStarter;
 class QtCursorService;
 class QtColourChooser;
+class DesktopNotifications;
 
 // The application object "Klockwarden": one running copy per program file; its instance set-up
 // creates the clock icon, always as the icon, whatever the program was started with.
@@ -29,6 +30,7 @@ class SchedulerApp : public Application {
     std::unique_ptr<LinuxProgramStarter> programs_;
     std::unique_ptr<QtCursorService> cursors_;
     std::unique_ptr<QtColourChooser> colours_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<ClockWindow> window_;
 };
 

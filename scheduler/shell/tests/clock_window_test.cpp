@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "due_run_dispatcher.h"
 #include "entry_editor_dialog.h"
 #include "installation.h"
 #include "list_file.h"
@@ -65,8 +66,9 @@ void PutMoment(Bytes& b, int day, int month, int year, int hour, int minute) {
     }
 }
 
-// One program entry on every weekday, daily, catch-up "letzte", as the list file holds it.
-Bytes ListWithProgramEntry(const std::string& command, const DateTime& next) {
+// One program entry (or message entry) on every weekday, daily, catch-up "letzte", as the list
+// file holds it.
+Bytes ListWithProgramEntry(const std::string& command, const DateTime& next, bool message = false) {
     Bytes b;
     PutU16(b, 1001);
     PutU16(b, 1);
@@ -75,8 +77,9 @@ Bytes ListWithProgramEntry(const std::string& command, const DateTime& next) {
     PutU16(b, 1000);
     PutText(b, "Sicherung");
     PutText(b, command);
-    b.insert(b.end(), {1, 1, 1, 1, 1, 1, 1, /*all*/ 0, /*last*/ 1, /*none*/ 0, /*message*/ 0,
-                       /*program*/ 1, /*icon*/ 0});
+    const std::uint8_t isMessage = message ? 1 : 0;
+    b.insert(b.end(), {1, 1, 1, 1, 1, 1, 1, /*all*/ 0, /*last*/ 1, /*none*/ 0, isMessage,
+                       static_cast<std::uint8_t>(1 - isMessage), /*icon*/ 0});
     PutU16(b, 1);  // count
     PutU16(b, 3);  // days
     PutMoment(b, 1, 5, 1996, 8, 0);
@@ -105,6 +108,7 @@ class ClockWindowTest : public ::testing::Test {
         s.showAbout = [this](ClockWindow&) { ++aboutBoxes; };
         s.canSwitchTasks = [this] { return canSwitchTasks; };
         s.openTaskList = [this](ClockWindow&) { ++taskLists; };
+        s.notifications = &notifications;
         return s;
     }
 
@@ -121,6 +125,12 @@ class ClockWindowTest : public ::testing::Test {
     int aboutBoxes = 0;
     bool canSwitchTasks = true;
     int taskLists = 0;
+    struct RecordingNotifications : NotificationSender {
+        void Send(const QString& summary, const QString& body) override {
+            sent.emplace_back(summary, body);
+        }
+        std::vector<std::pair<QString, QString>> sent;
+    } notifications;
 };
 
 std::vector<QString> Texts(const WindowMenu& menu) {
@@ -568,6 +578,50 @@ TEST_F(ClockWindowTest, SwitchToOpensTheTaskListWhereTheDesktopOffersOne) {
         QTest::keyClick(&window, Qt::Key_Escape, Qt::ControlModifier);
         QTest::keyClick(&window, Qt::Key_Escape);  // Esc alone is no command
         EXPECT_EQ(taskLists, offered ? 2 : 0);
+    }
+}
+
+// Where no tray takes the clock (here the offscreen platform) it stays the icon window, also
+// with the tray form chosen.
+TEST_F(ClockWindowTest, TrayFormFallsBackToTheIconWindowWithoutATray) {
+    install.WriteSettings("[Allgemeines]\r\nInfobereich=Ja\r\n");
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    EXPECT_EQ(window.Settings().ShowInTray, 1);
+    window.Present();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.InTray());
+    EXPECT_EQ(window.Settings().HourStart, (SpinRange{-17, 17, -5}));
+    window.Tick();
+    EXPECT_TRUE(window.isVisible());
+}
+
+// With the tray form chosen a due message is also a desktop notification, with its text and the
+// time it was due; the box stays. Other boxes are no notifications.
+TEST_F(ClockWindowTest, DueMessagesAreAlsoNotificationsWithTheTrayForm) {
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray form" : "icon window");
+        install.WriteSettings(tray ? "[Allgemeines]\r\nInfobereich=Ja\r\n" : "");
+        WriteBytes(install.listFile(), ListWithProgramEntry("Zeit f\xFCr die Sicherung",
+                                                            DateTime(6, 5, 1996, 9, 5, 0), true));
+        clock.now = DateTime(6, 5, 1996, 9, 5, 12);
+        boxes.shown.clear();
+        notifications.sent.clear();
+        ClockWindow window(install.Setup(), Services());
+        ASSERT_TRUE(window.Create());
+        window.Tick();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Zeit f\xFCr die Sicherung");
+        EXPECT_EQ(boxes.shown[0].caption, kMessageCaption);
+        if (tray) {
+            EXPECT_EQ(notifications.sent,
+                      (std::vector<std::pair<QString, QString>>{
+                          {"Nachricht um 09:05", QString::fromUtf8("Zeit für die Sicherung")}}));
+        } else {
+            EXPECT_TRUE(notifications.sent.empty());
+        }
+        window.State().Services.boxes.Show("Befehl: x", kExecutionErrorCaption, mb::kOk);
+        EXPECT_EQ(notifications.sent.size(), tray ? 1u : 0u);
     }
 }
 
