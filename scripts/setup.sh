@@ -29,6 +29,7 @@ for group in "$@"; do
                 # The tests under a window manager and the pictures of docs/images.
                 xvfb openbox x11-utils libx11-dev xdotool wmctrl imagemagick
                 icewm  # a window manager that follows the windows' hints, for the caption picture
+                dbus  # dbus-run-session: the tray and notification tests on a session bus of their own
             )
             ;;
         package)

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command on a throw-away X display (Xvfb) with a window manager, as a desktop runs
 # programs:
-#   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] [--wm openbox|icewm|none] command [argument...]
+#   scripts/with_window_manager.sh [--size WIDTHxHEIGHT] [--wm openbox|icewm|none] [--session-bus]
+#                                  command [argument...]
 # The window manager is openbox unless another is named; "none" runs the command on the bare
-# display. The command finds DISPLAY set; the
+# display. --session-bus runs the command on a session bus of its own (dbus-run-session), never
+# the user's, and tells it so with KLW_TEST_SESSION_BUS=private. The command finds DISPLAY set; the
 # display and the window manager end with it. Exits 77 (the tests' "skipped") when Xvfb or the
 # window manager is not installed.
 set -euo pipefail
 
 size=1024x768
 wm=openbox
+session_bus=()
 while [ $# -gt 0 ]; do
     case $1 in
         --size) size=$2; shift 2 ;;
         --wm) wm=$2; shift 2 ;;
+        --session-bus) session_bus=(env KLW_TEST_SESSION_BUS=private dbus-run-session --); shift ;;
         *) break ;;
     esac
 done
@@ -23,7 +27,7 @@ case $wm in
     none) wm_command=() ;;
     *) echo "with_window_manager.sh: unknown window manager $wm" >&2; exit 2 ;;
 esac
-for tool in Xvfb "${wm_command[@]:0:1}" xprop; do
+for tool in Xvfb "${wm_command[@]:0:1}" xprop "${session_bus[@]:3:1}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "with_window_manager.sh: $tool is not installed" >&2
         exit 77
@@ -68,5 +72,5 @@ if [ ${#wm_command[@]} -gt 0 ]; then
 fi
 
 status=0
-"$@" || status=$?
+"${session_bus[@]}" "$@" || status=$?
 exit "$status"

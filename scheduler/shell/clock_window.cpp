@@ -153,7 +153,13 @@ void ClockWindow::BuildWindowMenu() {
     menu_.DeleteSeparatorBefore(sc::kClose);
 }
 
+int ClockWindow::MinuteOfDay() {
+    const DateTime now = Clock().Now(false).moment;
+    return now.Hour * 60 + now.Minute;
+}
+
 void ClockWindow::Present() {
+    lastMinute_ = MinuteOfDay();
     if (!sized_) {
         // The ranges and the first drawing, which a window that is never shown would miss.
         sized_ = true;
@@ -243,8 +249,8 @@ void ClockWindow::SizeChanged() {
 void ClockWindow::Tick() {
     RunTick(state_);
     PaintClockNow();
-    const DateTime now = Clock().Now(false).moment;
-    const int minute = now.Hour * 60 + now.Minute;
+    // Once a minute: the tray's picture, and whether a tray came or went.
+    const int minute = MinuteOfDay();
     if (minute != lastMinute_) {
         lastMinute_ = minute;
         ChooseHome();

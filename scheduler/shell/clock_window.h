@@ -90,6 +90,7 @@ class ClockWindow : public QWidget {
     // followed.
     void Present();
     bool InTray() const { return tray_ != nullptr; }
+    const ClockTray* Tray() const { return tray_.get(); }
 
     void SizeChanged();
     void Tick();
@@ -135,6 +136,7 @@ class ClockWindow : public QWidget {
     void ChooseSettings();
     void ChooseColour(unsigned command);
     bool CanSwitchTasks() const;
+    int MinuteOfDay();
     void ChooseHome();
     std::unique_ptr<QMenu> TrayMenu();
     void PaintTray();

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -88,5 +90,18 @@ class DesktopTest : public ::testing::Test {
     RecordingCursors cursors;
     QtColourChooser colours{nullptr};
 };
+
+// The main of a test program under X: the xcb platform on the display the tests run on; 77 (the
+// tests' "skipped") without a display.
+inline int RunUnderX(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "no DISPLAY: run these tests with scripts/with_window_manager.sh\n");
+        return 77;
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 }  // namespace klw::testing

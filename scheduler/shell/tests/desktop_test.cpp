@@ -195,13 +195,5 @@ TEST_F(DesktopTest, RememberedPositionIsTheWindowSystemsOwn) {
 }  // namespace klw
 
 int main(int argc, char** argv) {
-    // A real window system: the xcb platform on the display the test runs on.
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "no DISPLAY: run these tests with scripts/with_window_manager.sh\n");
-        return 77;
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return klw::testing::RunUnderX(argc, argv);
 }
