@@ -103,13 +103,49 @@ bool WindowManagerRuns(const XServer& x) {
            Values(x, check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == check;
 }
 
+// The X compound text older programs (xterm) give WM_NAME: Latin-1, with stretches of UTF-8
+// between ESC % G and ESC % @. Stretches in other character sets, which X programs no longer
+// write, keep their bytes as Latin-1 without their escapes.
+QString FromCompoundText(const QByteArray& bytes) {
+    QString text;
+    bool utf8 = false;
+    qsizetype start = 0;
+    const auto flush = [&](qsizetype end) {
+        const QByteArray part = bytes.mid(start, end - start);
+        text += utf8 ? QString::fromUtf8(part) : QString::fromLatin1(part);
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\x1b') {
+            continue;
+        }
+        flush(i);
+        if (bytes.mid(i + 1, 2) == "%G" || bytes.mid(i + 1, 2) == "%@") {
+            utf8 = bytes[i + 2] == 'G';
+            i += 2;
+        } else {
+            // Another escape: its intermediate bytes, then its final byte.
+            while (i + 1 < bytes.size() && bytes[i + 1] >= 0x20 && bytes[i + 1] <= 0x2f) {
+                ++i;
+            }
+            ++i;
+        }
+        start = i + 1;
+    }
+    flush(bytes.size());
+    return text;
+}
+
 QString TitleOf(const XServer& x, xcb_window_t window) {
     const QByteArray utf8 =
         Text(x, window, Atom(x, "_NET_WM_NAME"), Atom(x, "UTF8_STRING")).trimmed();
     if (!utf8.isEmpty()) {
         return QString::fromUtf8(utf8);
     }
-    return QString::fromLatin1(Text(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING)).trimmed();
+    const QByteArray latin1 = Text(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+    if (!latin1.isEmpty()) {
+        return QString::fromLatin1(latin1).trimmed();
+    }
+    return FromCompoundText(Text(x, window, XCB_ATOM_WM_NAME, Atom(x, "COMPOUND_TEXT"))).trimmed();
 }
 
 // Docks, panels and the desktop, and windows that ask to be left out of task bars.

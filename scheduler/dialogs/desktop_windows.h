@@ -26,7 +26,7 @@ bool CanSwitchWindows();
 // The windows a task bar would show, in the window manager's order: those it manages, without
 // docks, panels and the desktop, without those that ask to be left out of task bars, without
 // windows that have no title, and without the `own` ones. Titles from _NET_WM_NAME (UTF-8),
-// else WM_NAME.
+// else WM_NAME (Latin-1, or the compound text of older programs).
 std::vector<DesktopWindow> DesktopWindows(const std::vector<std::uint32_t>& own);
 
 // Asks the window manager to activate the window as a task bar does: brought to the front with

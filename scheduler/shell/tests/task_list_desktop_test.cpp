@@ -19,10 +19,12 @@ using testing::OpenedMenu;
 using testing::XView;
 
 // A window another program maps: its title as _NET_WM_NAME (UTF-8) or only as the old WM_NAME
-// (Latin-1), its type and state as it asks for them before it is mapped.
+// (Latin-1, or compound text as xterm writes it), its type and state as it asks for them before
+// it is mapped.
 struct OtherWindow {
     std::string utf8Title;
     std::string latin1Title;
+    std::string compoundTitle;
     std::vector<const char*> types;
     std::vector<const char*> states;
     bool iconic = false;
@@ -56,6 +58,11 @@ Window MapOtherWindow(const XView& x, const OtherWindow& spec) {
         XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(spec.latin1Title.data()),
                         static_cast<int>(spec.latin1Title.size()));
+    }
+    if (!spec.compoundTitle.empty()) {
+        XChangeProperty(display, window, XA_WM_NAME, x.Intern("COMPOUND_TEXT"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(spec.compoundTitle.data()),
+                        static_cast<int>(spec.compoundTitle.size()));
     }
     if (!spec.types.empty()) {
         SetAtoms(x, window, "_NET_WM_WINDOW_TYPE", spec.types);
@@ -129,14 +136,18 @@ class TaskListTest : public DesktopTest {
 // title. The chosen window comes to the front with the focus, also from minimised and from
 // another desktop.
 TEST_F(TaskListTest, ListsTheOtherWindowsAndActivatesTheChosenOne) {
-    const Window notes = Map({"Büro – Notizen", "", {}, {}, false, -1});
-    const Window calendar = Map({"", "Kalender M\xE4rz", {}, {}, false, -1});
-    const Window mail = Map({"Post", "Post", {}, {}, true, -1});
-    const Window panel = Map({"Leiste", "", {"_NET_WM_WINDOW_TYPE_DOCK"}, {}, false, -1});
-    const Window hidden = Map({"Versteckt", "", {}, {"_NET_WM_STATE_SKIP_TASKBAR"}, false, -1});
-    const Window untitled = Map({"", "", {}, {}, false, -1});
-    const Window elsewhere = Map({"Rechner", "", {}, {}, false, 1});
-    for (const Window window : {notes, calendar, mail, panel, hidden, untitled, elsewhere}) {
+    const Window notes = Map({"Büro – Notizen", "", "", {}, {}, false, -1});
+    const Window calendar = Map({"", "Kalender M\xE4rz", "", {}, {}, false, -1});
+    // "Notiz – Grün": a stretch of UTF-8 for the dash, the ü in Latin-1.
+    const Window terminal =
+        Map({"", "", "Notiz \x1b%G\xE2\x80\x93\x1b%@ Gr\xFCn", {}, {}, false, -1});
+    const Window mail = Map({"Post", "Post", "", {}, {}, true, -1});
+    const Window panel = Map({"Leiste", "", "", {"_NET_WM_WINDOW_TYPE_DOCK"}, {}, false, -1});
+    const Window hidden = Map({"Versteckt", "", "", {}, {"_NET_WM_STATE_SKIP_TASKBAR"}, false, -1});
+    const Window untitled = Map({"", "", "", {}, {}, false, -1});
+    const Window elsewhere = Map({"Rechner", "", "", {}, {}, false, 1});
+    for (const Window window :
+         {notes, calendar, terminal, mail, panel, hidden, untitled, elsewhere}) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(x, window); }, kWaitMs)) << window;
     }
     auto icon = ShowIcon();
@@ -162,7 +173,8 @@ TEST_F(TaskListTest, ListsTheOtherWindowsAndActivatesTheChosenOne) {
                       EXPECT_EQ(
                           list->List(101)->Lines(),
                           (QStringList{QString::fromUtf8("Büro – Notizen"),
-                                       QString::fromUtf8("Kalender März"), "Post", "Rechner"}));
+                                       QString::fromUtf8("Kalender März"),
+                                       QString::fromUtf8("Notiz – Grün"), "Post", "Rechner"}));
                       list->List(101)->SetSelIndex(
                           list->List(101)->FindExact(QString::fromUtf8(choice.title)));
                       QTest::keyClick(list, Qt::Key_Return);
@@ -181,9 +193,9 @@ TEST_F(TaskListTest, ListsTheOtherWindowsAndActivatesTheChosenOne) {
 
 // "Abbrechen" leaves the windows as they are.
 TEST_F(TaskListTest, CancelActivatesNothing) {
-    const Window notes = Map({"Notizen", "", {}, {}, false, -1});
+    const Window notes = Map({"Notizen", "", "", {}, {}, false, -1});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(x, notes); }, kWaitMs));
-    const Window mail = Map({"Post", "", {}, {}, true, -1});
+    const Window mail = Map({"Post", "", "", {}, {}, true, -1});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(x, mail); }, kWaitMs));
     auto icon = ShowIcon();
     x.WaitForWindowManager();
