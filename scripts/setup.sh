@@ -30,6 +30,7 @@ for group in "$@"; do
                 xvfb openbox x11-utils libx11-dev xdotool wmctrl imagemagick
                 icewm  # a window manager that follows the windows' hints, for the caption picture
                 dbus  # dbus-run-session: the tray and notification tests on a session bus of their own
+                xterm  # other programs' windows in the picture of the task list
             )
             ;;
         package)
