@@ -117,9 +117,9 @@ TEST(TemplateDialog, TabOrderFollowsTheTemplateAmongTabStops) {
     settings.show();
     QWidget* start = settings.Button(134);
     ASSERT_NE(start, nullptr);
-    std::vector<QWidget*> expected = {settings.Button(136), settings.Button(138),
-                                      settings.Button(140), settings.Button(141),
-                                      settings.Button(1),   settings.Button(2)};
+    std::vector<QWidget*> expected = {
+        settings.Button(136), settings.Button(138), settings.Button(140), settings.Button(141),
+        settings.Button(142), settings.Button(1),   settings.Button(2)};
     QWidget* at = start;
     for (QWidget* next : expected) {
         do {
