@@ -8,8 +8,12 @@
 #                                maximise buttons on every window
 #   dialog-caption-icewm.png     the same under IceWM, which follows the window's hints: a caption
 #                                and a close box only
-# Needs xvfb, openbox, icewm, xdotool, wmctrl, x11-utils and imagemagick (scripts/setup.sh test);
-# uses a throw-away home directory.
+#   task-list.png                the task list of "Wechseln zu..." (Ctrl+Esc) under openbox, over
+#                                two other programs' windows
+#   tray-icewm.png               the clock in the tray of IceWM's task bar ("Uhr im Infobereich")
+#   tray-menu-icewm.png          its window menu there, opened with a right click
+# Needs xvfb, openbox, icewm, xterm, xdotool, wmctrl, x11-utils and imagemagick
+# (scripts/setup.sh test); uses a throw-away home directory.
 # Usage: docs/tools/icon_screenshots.sh [build directory, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,7 +31,8 @@ fi
 
 home=$(mktemp -d)
 klockwrd_pid=
-trap '[ -n "$klockwrd_pid" ] && kill "$klockwrd_pid" 2>/dev/null; rm -rf "$home"' EXIT
+others=()
+trap 'for pid in $klockwrd_pid "${others[@]}"; do kill "$pid" 2>/dev/null; done; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 export XDG_RUNTIME_DIR=$home
 
@@ -109,3 +114,40 @@ import -window root "$home/list.png"
 convert "$home/list.png" -crop "$((width + left + right))x$((top + 24))+$((x - left))+$((y - top))" \
     -scale 200% "$out/dialog-caption-$KLW_SCREENSHOT_WM.png"
 xdotool windowactivate --sync "$list" key Escape
+
+if [ "$KLW_SCREENSHOT_WM" = openbox ]; then
+    # The task list over two other programs' windows, opened with Ctrl+Esc at the icon.
+    xterm -geometry 60x10+200+40 -T "Notizen – Büro" >/dev/null 2>&1 &
+    others+=($!)
+    xterm -geometry 40x8+300+200 -T "Post" >/dev/null 2>&1 &
+    others+=($!)
+    window "Post" >/dev/null
+    xdotool mousemove "$icon_x" "$icon_y" click 1
+    sleep 0.3
+    xdotool key ctrl+Escape
+    tasks=$(window "Task-Liste")
+    sleep 0.5
+    import -window root "$home/tasks.png"
+    convert "$home/tasks.png" -scale 150% "$out/task-list.png"
+    xdotool windowactivate --sync "$tasks" key Escape
+else
+    # The tray form: the program once more, with "Uhr im Infobereich".
+    kill "$klockwrd_pid"
+    wait "$klockwrd_pid" 2>/dev/null || true
+    printf '[Allgemeines]\r\nProtokoll=Nein\r\nInfobereich=Ja\r\n' \
+        >"$XDG_CONFIG_HOME/klockwarden/KLOCKWRD.INI"
+    "$program" >/dev/null 2>&1 &
+    klockwrd_pid=$!
+    sleep 3
+    import -window root "$home/tray.png"
+    convert "$home/tray.png" -crop 200x30+440+450 -scale 300% "$out/tray-icewm.png"
+    # The clock's small window in the tray, at +x+y on the screen.
+    place=$(xwininfo -root -tree |
+        awk '/"Klockwarden": \("klockwrd"/ && / [0-9][0-9]x[0-9][0-9]\+/ { print $NF; exit }')
+    IFS=+ read -r _ x y <<<"$place"
+    xdotool mousemove $((x + 8)) $((y + 8)) click 3
+    sleep 0.7
+    import -window root "$home/traymenu.png"
+    convert "$home/traymenu.png" -crop 300x280+340+200 -scale 200% "$out/tray-menu-icewm.png"
+    xdotool key Escape
+fi

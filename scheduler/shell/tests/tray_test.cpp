@@ -82,10 +82,9 @@ QVariant ItemProperty(const QString& item, const char* name) {
     return PropertyOf(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", name);
 }
 
-// The item's pictures as the panel gets them: width, height and ARGB32 in network byte order.
-std::vector<QImage> IconPixmaps(const QString& item) {
+// Pictures as the panel gets them, a(iiay): width, height and ARGB32 in network byte order.
+std::vector<QImage> ReadPixmaps(const QDBusArgument& argument) {
     std::vector<QImage> images;
-    const QDBusArgument argument = ItemProperty(item, "IconPixmap").value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         int width = 0, height = 0;
@@ -107,20 +106,16 @@ std::vector<QImage> IconPixmaps(const QString& item) {
     return images;
 }
 
+std::vector<QImage> IconPixmaps(const QString& item) {
+    return ReadPixmaps(ItemProperty(item, "IconPixmap").value<QDBusArgument>());
+}
+
 QString ToolTipTitle(const QString& item) {
     const QDBusArgument argument = ItemProperty(item, "ToolTip").value<QDBusArgument>();
     QString iconName, title, text;
     argument.beginStructure();
     argument >> iconName;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        argument.beginStructure();
-        argument >> width >> height >> bytes;
-        argument.endStructure();
-    }
-    argument.endArray();
+    ReadPixmaps(argument);
     argument >> title >> text;
     argument.endStructure();
     return title;
