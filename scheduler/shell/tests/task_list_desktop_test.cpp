@@ -216,24 +216,21 @@ TEST_F(TaskListTest, CancelActivatesNothing) {
 // Without a window manager nobody keeps a list of windows or activates one: the command is
 // greyed. Marks a window manager left on the root window when it ended count for nothing; a
 // running manager's count.
-TEST(TaskListWithoutAWindowManager, SwitchToIsGreyed) {
-    XView x;
-    ASSERT_NE(x.display(), nullptr);
+// On a bare X display: the icon window with the program's services, no window manager to wait
+// for.
+class TaskListWithoutAWindowManager : public DesktopTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(x.display(), nullptr);
+        install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
+    }
+};
+
+TEST_F(TaskListWithoutAWindowManager, SwitchToIsGreyed) {
     const Window root = DefaultRootWindow(x.display());
     ASSERT_TRUE(x.Property(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
         << "a window manager runs";
-    testing::Installation install;
-    install.WriteSettings("[Allgemeines]\r\nProtokoll=Nein\r\n");
-    testing::FixedClock clock;
-    testing::RecordingStarter starter;
-    testing::RecordingCursors cursors;
-    QtColourChooser colours{nullptr};
-    ClockWindowServices services;
-    services.clock = &clock;
-    services.programs = &starter;
-    services.cursors = &cursors;
-    services.colours = &colours;
-    services.canSwitchTasks = &CanSwitchWindows;
+    ClockWindowServices services = Services();
     services.openTaskList = [](ClockWindow&) { ADD_FAILURE() << "the task list opened"; };
     ClockWindow icon(install.Setup(), std::move(services));
     ASSERT_TRUE(icon.Create());
