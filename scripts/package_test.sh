@@ -66,7 +66,7 @@ files >/tmp/before
 echo "== install, with the recommended packages as apt has it"
 apt-get install -y -qq /tmp/klockwarden_*.deb
 dpkg -L klockwarden >/tmp/package-files
-for package in qt6-translations-l10n fonts-urw-base35; do
+for package in qt6-translations-l10n fonts-urw-base35 qt6-wayland; do
     dpkg-query -W -f="\${Status}" "$package" | grep -q "install ok installed" ||
         fail "$package, which the package recommends, is not installed"
 done
