@@ -109,36 +109,92 @@ bool MatchMask(std::string_view mask, std::string_view name) {
     return invert ? !outcome : outcome;
 }
 
-bool MatchMaskList(std::string_view maskList, std::string_view name) {
+namespace {
+
+// A part that MatchPart compares other than character by character.
+bool IsWild(std::string_view part) {
+    return part == "$" || part.find_first_of("*?") != std::string_view::npos;
+}
+
+// A plain mask matches exactly the names with its parts, whatever their text was ("A." and "A"
+// have the same parts): the parts are the key. A name part may hold "." but an extension not,
+// so no two pairs of parts give the same key.
+std::string PlainKey(std::string_view name, std::string_view ext) {
+    std::string key;
+    key.reserve(name.size() + 1 + ext.size());
+    key.append(name).append(1, '.').append(ext);
+    return key;
+}
+
+}  // namespace
+
+MaskMatcher::MaskMatcher(std::string_view maskList) {
     const std::string list = UpcaseText(maskList);
-    const std::string upperName = UpcaseText(name);
 #if ARC_LISTER
-    bool result = !list.empty() && list.front() == '-';
-#else
-    bool result = false;
+    startsWithEvery_ = !list.empty() && list.front() == '-';
 #endif
-    std::size_t from = 0;
-    while (from <= list.size()) {
-        auto semi = list.find(';', from);
-        auto end = semi == std::string::npos ? list.size() : semi;
-        std::string_view mask = std::string_view(list).substr(from, end - from);
-#if ARC_LISTER
-        if (!mask.empty() && mask.front() == '-') {
-            result = result && MatchMask(mask, upperName);
-        } else {
-            result = result || MatchMask(mask, upperName);
-        }
-#else
-        if (MatchMask(mask, upperName)) {
-            return true;
-        }
-#endif
+    std::size_t order = 0;
+    for (std::size_t from = 0;; ++order) {
+        const auto semi = list.find(';', from);
+        const auto end = semi == std::string::npos ? list.size() : semi;
+        Add(std::string_view(list).substr(from, end - from), order);
         if (semi == std::string::npos) {
             break;
         }
         from = semi + 1;
     }
-    return result;
+}
+
+void MaskMatcher::Add(std::string_view mask, std::size_t order) {
+    if (mask.empty()) {
+        return;  // matches nothing, so it changes no result
+    }
+    bool excludes = false;
+#if ARC_LISTER
+    if (mask.front() == '-') {
+        mask.remove_prefix(1);
+        excludes = true;
+    }
+#endif
+    const PartViews parts = SplitViews(mask);
+    if (IsWild(parts.Name) || IsWild(parts.Ext)) {
+        wild_.push_back({std::string(parts.Name), std::string(parts.Ext), order, excludes});
+    } else {
+        plain_[PlainKey(parts.Name, parts.Ext)] = {order, excludes};  // a later one replaces it
+    }
+}
+
+bool MaskMatcher::Matches(std::string_view name) const {
+    const std::string upper = UpcaseText(name);
+    const PartViews n = SplitViews(upper);
+    const PlainMask* plain = nullptr;
+    if (!plain_.empty()) {
+        if (const auto it = plain_.find(PlainKey(n.Name, n.Ext)); it != plain_.end()) {
+            plain = &it->second;
+        }
+    }
+    const auto matches = [&n](const Mask& m) {
+        return MatchPart(m.Name, n.Name) && MatchPart(m.Ext, n.Ext);
+    };
+#if ARC_LISTER
+    // In list order masks put the names they match in and exclusion masks take theirs out, so
+    // the last mask that matches the name decides; when none does, the start of the list.
+    for (auto it = wild_.rbegin(); it != wild_.rend(); ++it) {
+        if (plain != nullptr && it->Order < plain->Order) {
+            break;
+        }
+        if (matches(*it)) {
+            return !it->Excludes;
+        }
+    }
+    return plain != nullptr ? !plain->Excludes : startsWithEvery_;
+#else
+    return plain != nullptr || std::any_of(wild_.begin(), wild_.end(), matches);
+#endif
+}
+
+bool MatchMaskList(std::string_view maskList, std::string_view name) {
+    return MaskMatcher(maskList).Matches(name);
 }
 
 ARC_END_NAMESPACE

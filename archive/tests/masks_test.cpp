@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace arc {
 namespace {
 
@@ -53,6 +55,63 @@ TEST(MatchMaskList, FollowsTheVariantRules) {
         EXPECT_EQ(MatchMaskList(c.list, c.name), ARC_LISTER ? c.lister : c.finder)
             << c.list << " vs " << c.name;
     }
+}
+
+// A matcher compiled once gives for every name what the list gives; plain names and wildcard
+// masks mixed, in list order.
+TEST(MaskMatcher, AnswersLikeTheListForEveryName) {
+    for (const auto& c : kMaskCases) {
+        const MaskMatcher matcher(c.list);
+        EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
+            << c.list << " vs " << c.name;
+    }
+    struct Case {
+        const char* list;
+        const char* name;
+        bool lister;
+        bool finder;
+    };
+    const Case cases[] = {
+        // Plain masks match their parts: "A." and "A" are the same name without extension.
+        {"X.ZIP;A.;Y.ZIP", "a", true, true},
+        {"A.B.C", "A.B.C", true, true},
+        {"A.B.C", "A.BC", false, false},
+        {"A.ZIP", "B/A.ZIP", true, true},
+        // The last mask that matches decides in the lister, plain or not.
+        {"A.ZIP;-*.ZIP", "A.ZIP", false, true},
+        {"-*.ZIP;A.ZIP", "A.ZIP", true, true},
+        {"-*.ZIP;A.ZIP", "B.ZIP", false, false},
+        {"*.ZIP;-A.ZIP;A*.ZIP", "A.ZIP", true, true},
+        {"*.ZIP;-A.ZIP;B*.ZIP", "A.ZIP", false, true},
+        {"A.ZIP;-A.ZIP", "A.ZIP", false, true},
+        {"-A.ZIP;A.ZIP", "A.ZIP", true, true},
+        {"-A.ZIP;B.ZIP;-C.ZIP", "D.ZIP", true, false},
+        // "$" and "?" make a mask a pattern; "A$" is a plain name.
+        {"X.A$", "X.A$", true, true},
+        {"X.A$", "X.ARJ", false, false},
+        {"X.$", "X.ARJ", true, true},
+        {"$.TXT", "ZIP.TXT", true, true},
+    };
+    for (const auto& c : cases) {
+        const MaskMatcher matcher(c.list);
+        EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
+            << c.list << " vs " << c.name;
+    }
+}
+
+// A glob the shell expanded: tens of thousands of plain names, with a few patterns among them.
+TEST(MaskMatcher, ManyPlainNamesAndPatterns) {
+    std::string list;
+    for (int i = 0; i < 40000; ++i) {
+        list += "file" + std::to_string(i) + ".zip;";
+    }
+    list += "-file7*.zip;*.arj";
+    const MaskMatcher matcher(list);
+    EXPECT_TRUE(matcher.Matches("FILE39999.ZIP"));
+    EXPECT_TRUE(matcher.Matches("file0.zip"));
+    EXPECT_FALSE(matcher.Matches("FILE40000.ZIP"));
+    EXPECT_TRUE(matcher.Matches("ANY.ARJ"));
+    EXPECT_EQ(matcher.Matches("FILE7.ZIP"), !ARC_LISTER);  // the exclusion comes after it
 }
 
 TEST(MatchPart, HandlesWildcardsAndLengths) {

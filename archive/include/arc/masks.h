@@ -5,8 +5,11 @@
 // page 437 bytes; both are upper-cased here. Names are compared whole: archive member names
 // arrive already cut to 12 characters, host file names are not cut.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "arc/variant.h"
 
@@ -21,6 +24,36 @@ struct NameParts {
     std::string Ext;
 };
 NameParts SplitName(std::string_view path);
+
+// A list of masks separated by ";", compiled once (upper-cased, split into masks and their
+// parts) for the many names a walk matches against it. Matches(name) gives what
+// MatchMaskList(list, name) gives, in time linear in the masks that hold a wildcard ("*", "?",
+// "$"): the masks without one are looked up by name, so a long list of plain names (a glob the
+// shell expanded) costs one look-up per name. Matches may be called on several threads at once.
+class MaskMatcher {
+  public:
+    explicit MaskMatcher(std::string_view maskList);
+    bool Matches(std::string_view name) const;
+
+  private:
+    struct Mask {
+        std::string Name, Ext;  // the parts of the mask ("-" taken off an exclusion mask)
+        std::size_t Order = 0;  // its place in the list
+        bool Excludes = false;  // lister: an exclusion mask
+    };
+    // The last mask in the list of each plain name (its parts joined by ".").
+    struct PlainMask {
+        std::size_t Order = 0;
+        bool Excludes = false;
+    };
+    void Add(std::string_view mask, std::size_t order);
+
+#if ARC_LISTER
+    bool startsWithEvery_ = false;  // the list begins with "-"
+#endif
+    std::vector<Mask> wild_;  // in list order
+    std::unordered_map<std::string, PlainMask> plain_;
+};
 
 // A list of masks separated by ";" against one name.
 bool MatchMaskList(std::string_view maskList, std::string_view name);
