@@ -1,5 +1,5 @@
-// Lists generated archives from disk the way KAZ does: OpenArchive, NextEntry until the status
-// is not 0, CloseArchive.
+// Lists generated archives from disk the way KAZ does: a reader's OpenArchive, NextEntry until
+// the status is not 0, CloseArchive.
 //   zip_100k        ZIP, 100,000 stored members, walked by their local headers
 //   zip_100k_dd     the same with data descriptors (sizes from the central directory)
 //   lzh_10k         LZH, 10,000 members with level-2 headers (name and directory extensions)
@@ -93,16 +93,17 @@ const Files& TheFiles() {
 
 void ListArchive(benchmark::State& state, const std::string& path, int expected) {
     std::int64_t total = 0;
+    arc::ArchiveReader reader;
     for (auto _ : state) {
         arc::ArcEntry e;
         int n = 0;
-        arc::OpenArchive(path, e);
-        while (arc::ArcError() == arc::kArcOk) {
+        reader.OpenArchive(path, e);
+        while (reader.ArcError() == arc::kArcOk) {
             ++n;
             benchmark::DoNotOptimize(e.PackedSize);
-            arc::NextEntry(e);
+            reader.NextEntry(e);
         }
-        arc::CloseArchive();
+        reader.CloseArchive();
         if (n != expected) {
             state.SkipWithError("wrong member count");
             break;

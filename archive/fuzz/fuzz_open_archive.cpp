@@ -1,6 +1,6 @@
-// Feeds any bytes to OpenArchive/NextEntry and walks as the tools do. Beyond the sanitizers it
-// checks that every walk ends within one member per byte of input (each step must move
-// forward) and that names keep their capacity.
+// Feeds any bytes to a reader's OpenArchive/NextEntry and walks as the tools do. Beyond the
+// sanitizers it checks that every walk ends within one member per byte of input (each step must
+// move forward) and that names keep their capacity.
 //
 // ARC_FUZZ_FAMILY (zip, arc, pak, zoo, lzh, arj, sqz, sfx) fixes the file name's extension;
 // without it the first input byte chooses one.
@@ -52,19 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++data;
         --size;
     }
-    arc::SetAllowedKinds(arc::kAllKinds);
-    arc::SetSfxKinds(arc::kAllKinds);
+    arc::ArchiveReader reader(arc::KindSettings{arc::kAllKinds, arc::kAllKinds});
     arc::ArcEntry entry;
-    arc::OpenArchiveFile(arc::ArchiveFile::FromBytes(std::vector<std::uint8_t>(data, data + size)),
-                         path, entry);
+    reader.OpenArchiveFile(
+        arc::ArchiveFile::FromBytes(std::vector<std::uint8_t>(data, data + size)), path, entry);
     std::size_t members = 0;
-    while (arc::ArcError() == arc::kArcOk) {
+    while (reader.ArcError() == arc::kArcOk) {
         if (++members > size + 1 || entry.Name.size() > 4 * arc::kNameCapacity ||
             (!entry.NameIsUtf8 && entry.Name.size() > arc::kNameCapacity)) {
             __builtin_trap();
         }
-        arc::NextEntry(entry);
+        reader.NextEntry(entry);
     }
-    arc::CloseArchive();
+    reader.CloseArchive();
     return 0;
 }

@@ -3,64 +3,10 @@
 #include <fcntl.h>
 
 #include "arc/text_forms.h"
-#include "library_state.h"
+#include "recognition.h"
 #include "walkers.h"
 
 ARC_BEGIN_NAMESPACE
-
-namespace detail {
-
-LibraryState& State() {
-    // One state per thread: a program may read archives on several threads, each with its
-    // own open archive.
-    static thread_local LibraryState state;
-    return state;
-}
-
-const Walker& WalkerFor(ArcKind kind) {
-    static const Walker kWalkers[] = {
-        {nullptr, nullptr},  // 0: never dispatched
-        {ArcOpen, ArcNext},  // ARC
-        {LzhOpen, LzhNext},  // LZH
-        {ZipOpen, ZipNext},  // ZIP
-        {ArjOpen, ArjNext},  // ARJ
-        {ZooOpen, ZooNext},  // ZOO
-        {ArcOpen, ArcNext},  // PAK, read as ARC
-        {SqzOpen, SqzNext},  // SQZ
-    };
-    return kWalkers[kind <= kLastKind ? kind : 0];
-}
-
-std::string StripDirectory(std::string_view stored) {
-    auto slash = stored.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? stored : stored.substr(slash + 1));
-}
-
-std::string CapName(std::string_view name, bool utf8) {
-    if (!utf8) {
-        return std::string(name.substr(0, kNameCapacity));
-    }
-    // One character is a lead byte and the continuation bytes it announces; a byte that fits
-    // no sequence counts as a character of its own.
-    std::size_t i = 0;
-    for (std::size_t chars = 0; chars < kNameCapacity && i < name.size(); ++chars) {
-        const auto lead = static_cast<unsigned char>(name[i++]);
-        std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        while (more-- > 0 && i < name.size() &&
-               (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) {
-            ++i;
-        }
-    }
-    return std::string(name.substr(0, i));
-}
-
-}  // namespace detail
-
-using detail::State;
-
-std::uint8_t ArcError() {
-    return State().ArcError;
-}
 
 #if ARC_LISTER
 std::uint8_t ValidateEntry(const ArcEntry& entry) {
@@ -75,10 +21,13 @@ std::uint8_t ValidateEntry(const ArcEntry& entry) {
 }
 #endif
 
-namespace {
+ArchiveReader::ArchiveReader(KindSettings kinds)
+    : kinds_(kinds), open_(std::make_unique<detail::OpenArchiveState>()) {}
 
-std::uint8_t SetError(std::uint8_t status) {
-    State().ArcError = status;
+ArchiveReader::~ArchiveReader() = default;
+
+std::uint8_t ArchiveReader::SetError(std::uint8_t status) {
+    error_ = status;
     return status;
 }
 
@@ -87,8 +36,8 @@ std::uint8_t SetError(std::uint8_t status) {
 // Once a step (or the open) has failed, the walk is over: later steps read nothing and report
 // the end, so that a caller that goes on calling gets a status, never a walk from a position
 // that no header step left.
-std::uint8_t WalkOneMember(ArcEntry& entry) {
-    auto& open = State().Open;
+std::uint8_t ArchiveReader::WalkOneMember(ArcEntry& entry) {
+    detail::OpenArchiveState& open = *open_;
     if (open.Ended) {
         return kArcEnd;
     }
@@ -96,7 +45,7 @@ std::uint8_t WalkOneMember(ArcEntry& entry) {
     const std::int64_t here = open.File.Position();
     if (here > open.LastHeader) {
         open.LastHeader = here;
-        status = detail::WalkerFor(open.Kind).NextStep(open, entry);
+        status = open.Steps->NextStep(open, entry);
     }
 #if ARC_LISTER
     if (status == kArcOk) {
@@ -107,72 +56,69 @@ std::uint8_t WalkOneMember(ArcEntry& entry) {
     return status;
 }
 
-}  // namespace
-
-std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry) {
-    auto& state = State();
-    if (state.IsOpen) {
+std::uint8_t ArchiveReader::OpenArchiveFile(ArchiveFile file, std::string_view path,
+                                            ArcEntry& entry) {
+    if (isOpen_) {
         CloseArchive();
     }
-    state.ArcError = kArcOk;
-    state.Open = detail::OpenArchiveState{};
-    state.Open.File = std::move(file);
-    state.IsOpen = true;
+    error_ = kArcOk;
+    *open_ = detail::OpenArchiveState{};
+    detail::OpenArchiveState& open = *open_;
+    open.File = std::move(file);
+    isOpen_ = true;
 
-    auto& open = state.Open;
     open.File.Seek(0);
-    ArcKind kind = DetectKind(open.File, path);
-    open.Kind = kind;
-    open.IsSfx = kind != kKindNone && detail::ExtensionKind(UpcaseText(path)) == kKindNone;
+    const detail::Recognised recognised = detail::Recognise(open.File, path, kinds_.SfxKinds);
+    open.Kind = recognised.Kind;
+    open.IsSfx = recognised.BySfxRow;
+    open.Steps = detail::WalkerFor(open.Kind);
     std::uint8_t status = kArcOk;
-    if (kind == kKindNone || kind > kLastKind || !InSet(state.AllowedKinds, kind)) {
+    if (open.Steps == nullptr || !InSet(kinds_.AllowedKinds, open.Kind)) {
         status = kArcNotAllowed;
     } else {
-        status = detail::WalkerFor(kind).OpenStep(open);
+        status = open.Steps->OpenStep(open);
     }
     if (status == kArcOk) {
         entry = ArcEntry{};
-        entry.Kind = kind;
+        entry.Kind = open.Kind;
         status = WalkOneMember(entry);
     }
     open.Ended = status != kArcOk;
     return SetError(status);
 }
 
-std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry) {
+std::uint8_t ArchiveReader::OpenArchive(std::string_view path, ArcEntry& entry) {
     return OpenArchiveAt(AT_FDCWD, path, path, entry);
 }
 
-std::uint8_t OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
-                           ArcEntry& entry) {
-    auto& state = State();
-    if (state.IsOpen) {
+std::uint8_t ArchiveReader::OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
+                                          ArcEntry& entry) {
+    if (isOpen_) {
         CloseArchive();
     }
     ArchiveFile file;
-    int err = file.OpenAt(dirFd, std::string(name));
+    const int err = file.OpenAt(dirFd, std::string(name));
     if (err != 0) {
         return SetError(static_cast<std::uint8_t>(err));
     }
     return OpenArchiveFile(std::move(file), path, entry);
 }
 
-std::uint8_t NextEntry(ArcEntry& entry) {
-    auto& state = State();
-    if (!state.IsOpen) {
+std::uint8_t ArchiveReader::NextEntry(ArcEntry& entry) {
+    if (!isOpen_) {
         return SetError(kArcNotOpen);
     }
     return SetError(WalkOneMember(entry));
 }
 
-std::uint8_t CloseArchive() {
-    auto& state = State();
-    if (!state.IsOpen) {
+std::uint8_t ArchiveReader::CloseArchive() {
+    if (!isOpen_) {
         return SetError(kArcNotOpen);
     }
-    // The rest of the state is set afresh by the next open.
-    state.Open.File.Close();
-    state.IsOpen = false;
+    // The rest of the walk is set afresh by the next open; what a walker kept goes now.
+    open_->File.Close();
+    open_->WalkerData.reset();
+    isOpen_ = false;
     return SetError(kArcOk);
 }
 

@@ -33,6 +33,10 @@ class Bytes {
     }
     // A 32-bit field read as signed, as the DOS records hold their sizes.
     std::int64_t S32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
+    // A DOS stamp from its 16-bit time and date fields: the date in the high half.
+    std::uint32_t DosStamp(std::size_t timeAt, std::size_t dateAt) const {
+        return (static_cast<std::uint32_t>(U16(dateAt)) << 16) | U16(timeAt);
+    }
 
     // Bytes from `at` up to the first NUL, at most `max` of them.
     std::string CString(std::size_t at, std::size_t max) const {

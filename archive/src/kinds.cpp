@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "arc/archive.h"
 #include "arc/archive_file.h"
 #include "arc/text_forms.h"
-#include "library_state.h"
+#include "recognition.h"
 
 ARC_BEGIN_NAMESPACE
 
@@ -61,19 +62,6 @@ const std::array<SfxSignature, kSfxRows> SfxTable = {{
     {".EXE", kKindZip, 0, "PKZip 2.04 Junior-SF", "PKSFX", 2506, "2.04c", 2560},
     {".EXE", kKindZip, 15563, "PKZip 2.04 SFX", kZipLocalHeader, 15563, "PKLITE", 30},
 }};
-
-KindSet AllowedKinds() {
-    return detail::State().AllowedKinds;
-}
-void SetAllowedKinds(KindSet kinds) {
-    detail::State().AllowedKinds = kinds;
-}
-KindSet SfxKinds() {
-    return detail::State().SfxKinds;
-}
-void SetSfxKinds(KindSet kinds) {
-    detail::State().SfxKinds = kinds;
-}
 
 namespace {
 constexpr std::array<ExtPattern, 9> kExtPatterns = {{
@@ -162,7 +150,7 @@ bool SfxMatch(const SfxSignature& row, int marker, ArchiveFile& file) {
 
 namespace detail {
 
-ArcKind ExtensionKind(const std::string& upper) {
+ArcKind ExtensionKind(std::string_view upper) {
 #if ARC_LISTER
     std::string_view last4 = upper;
     if (last4.size() > 4) {
@@ -176,7 +164,7 @@ ArcKind ExtensionKind(const std::string& upper) {
     if (upper.size() < 4 || upper[upper.size() - 4] != '.') {
         return kKindNone;
     }
-    const std::string_view last4 = std::string_view(upper).substr(upper.size() - 4);
+    const std::string_view last4 = upper.substr(upper.size() - 4);
     for (const auto& row : ExtTable) {
         if (last4.substr(1).starts_with(row.Pattern) &&
             upper.find(last4.substr(0, 1 + row.Pattern.size())) == upper.size() - 4) {
@@ -187,29 +175,32 @@ ArcKind ExtensionKind(const std::string& upper) {
     return kKindNone;
 }
 
-}  // namespace detail
-
-ArcKind DetectKind(ArchiveFile& file, std::string_view path) {
+Recognised Recognise(ArchiveFile& file, std::string_view path, KindSet sfxKinds) {
     const std::string upper = UpcaseText(path);
-    if (ArcKind kind = detail::ExtensionKind(upper); kind != kKindNone) {
-        return kind;
+    if (ArcKind kind = ExtensionKind(upper); kind != kKindNone) {
+        return {kind, false};
     }
     if (upper.find(".EXE") == std::string::npos && upper.find(".COM") == std::string::npos) {
-        return kKindNone;
+        return {};
     }
-    const KindSet sfxKinds = SfxKinds();
     for (const auto& row : SfxTable) {
         if (InSet(sfxKinds, row.Kind) && SfxMatch(row, 1, file) && SfxMatch(row, 2, file)) {
             file.Seek(row.Start);
-            return row.Kind;
+            return {row.Kind, true};
         }
     }
     file.Seek(0);
-    return kKindNone;
+    return {};
 }
 
-bool MayBeArchive(std::string_view path) {
-    const KindSet tried = SfxKinds() & AllowedKinds();
+}  // namespace detail
+
+ArcKind ArchiveReader::DetectKind(ArchiveFile& file, std::string_view path) const {
+    return detail::Recognise(file, path, kinds_.SfxKinds).Kind;
+}
+
+bool ArchiveReader::MayBeArchive(std::string_view path) const {
+    const KindSet tried = kinds_.SfxKinds & kinds_.AllowedKinds;
     const bool programs = std::any_of(SfxTable.begin(), SfxTable.end(),
                                       [tried](const auto& row) { return InSet(tried, row.Kind); });
     // Recognition by extension looks at the last four characters (the finder also at where the
@@ -221,7 +212,7 @@ bool MayBeArchive(std::string_view path) {
     }
     const std::string upper = UpcaseText(path);
     if (ArcKind kind = detail::ExtensionKind(upper); kind != kKindNone) {
-        return InSet(AllowedKinds(), kind);
+        return InSet(kinds_.AllowedKinds, kind);
     }
     return programs &&
            (upper.find(".EXE") != std::string::npos || upper.find(".COM") != std::string::npos);

@@ -41,8 +41,6 @@ bool PlausibleHeader(Bytes h) {
     return h.U8(kMethodAt) == kOldMethod || h.S32(kOrigAt) >= 0;
 }
 
-}  // namespace
-
 std::uint8_t ArcOpen(OpenArchiveState& s) {
     // Leading bytes (padding, a stub of another length): the first plausible header after them.
     const std::int64_t start = s.File.Position();
@@ -80,10 +78,9 @@ std::uint8_t ArcNext(OpenArchiveState& s, ArcEntry& e) {
     const std::uint8_t method = h.U8(kMethodAt);
     e.Kind = s.Kind;
     e.Method = method;
-    e.Name = CapName(h.CString(kNameAt, kNameCapacity), false);
-    e.NameIsUtf8 = false;
+    SetStoredName(e, h.CString(kNameAt, kNameCapacity), DirectoryPart::Keep);
     e.PackedSize = h.S32(kPackedAt);
-    e.Stamp = (static_cast<std::uint32_t>(h.U16(kDateAt)) << 16) | h.U16(kTimeAt);
+    e.Stamp = h.DosStamp(kTimeAt, kDateAt);
     e.Crc = h.U16(kCrcAt);
     e.OrigSize = method == kOldMethod ? e.PackedSize : h.S32(kOrigAt);
     const std::int64_t magnitude = e.PackedSize < 0 ? -e.PackedSize : e.PackedSize;
@@ -91,6 +88,10 @@ std::uint8_t ArcNext(OpenArchiveState& s, ArcEntry& e) {
         static_cast<std::int64_t>(method == kOldMethod ? kOldHeaderSize : kHeaderSize);
     return s.File.Seek(p + magnitude + header) ? kArcOk : kArcEnd;
 }
+
+}  // namespace
+
+const Walker kArcWalker = {KindBit(kKindArc) | KindBit(kKindPak), ArcOpen, ArcNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

@@ -21,7 +21,8 @@ constexpr std::size_t kMinRead = 34;
 constexpr std::size_t kBasicSizeAt = 2;
 // Offsets into the header counted from the id, as the layout lists them.
 constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kFileTypeAt = 10,
-                      kStampAt = 12, kPackedAt = 16, kOrigAt = 20, kCrcAt = 24;
+                      kStampAt = 12, kTimeAt = 12, kDateAt = 14, kPackedAt = 16, kOrigAt = 20,
+                      kCrcAt = 24;
 constexpr std::uint8_t kMainHeaderType = 2;
 constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ writes
 constexpr std::uint8_t kHostUnix = 2;          // date-time field then holds a Unix time
@@ -97,8 +98,6 @@ std::int64_t FindMainHeader(ArchiveFile& f, std::int64_t start) {
     return -1;
 }
 
-}  // namespace
-
 std::uint8_t ArjOpen(OpenArchiveState& s) {
     ArchiveFile& f = s.File;
     const std::int64_t p = FindMainHeader(f, f.Position());
@@ -133,19 +132,22 @@ std::uint8_t ArjNext(OpenArchiveState& s, ArcEntry& e) {
     }
     e.Kind = kKindArj;
     e.Method = h.U8(kMethodAt);
-    e.Stamp =
-        h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kStampAt)) : h.U32(kStampAt);
+    e.Stamp = h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kStampAt))
+                                           : h.DosStamp(kTimeAt, kDateAt);
     e.PackedSize = h.S32(kPackedAt);
     e.OrigSize = h.S32(kOrigAt);
     e.Crc = h.U32(kCrcAt);
-    e.Name = CapName(StripDirectory(h.CString(nameAt, header.size())), false);
-    e.NameIsUtf8 = false;
+    SetStoredName(e, h.CString(nameAt, header.size()), DirectoryPart::Strip);
     if (!SkipHeaderTail(f)) {
         return kArcEnd;
     }
     const std::int64_t magnitude = e.PackedSize < 0 ? -e.PackedSize : e.PackedSize;
     return f.Skip(magnitude) ? kArcOk : kArcEnd;
 }
+
+}  // namespace
+
+const Walker kArjWalker = {KindBit(kKindArj), ArjOpen, ArjNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

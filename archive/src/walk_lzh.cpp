@@ -173,7 +173,7 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
         Bytes b(whole);
         name.assign(whole.begin() + kFixedSize, whole.begin() + kFixedSize + nameLen);
         crc = b.U16(kFixedSize + nameLen);
-        stamp = (static_cast<std::uint32_t>(b.U16(kDateAt)) << 16) | b.U16(kTimeAt);
+        stamp = b.DosStamp(kTimeAt, kDateAt);
         const std::int64_t dataStart = p + static_cast<std::int64_t>(headerLen);
         if (level == 0) {
             next = dataStart + packed;
@@ -228,13 +228,11 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
     e.OrigSize = ext.HasSizes64 ? ext.Orig64 : h.S32(kOrigAt);
     // The stored directory part stays in the name. A directory member has no name of its own,
     // like a ZIP or ARJ directory member once its directory is stripped.
-    e.Name = IsDirectoryMember(h) ? std::string()
-                                  : CapName(ext.Dir + (ext.HasName ? ext.Name : name), false);
-    e.NameIsUtf8 = false;
+    const std::string stored =
+        IsDirectoryMember(h) ? std::string() : ext.Dir + (ext.HasName ? ext.Name : name);
+    SetStoredName(e, stored, DirectoryPart::Keep);
     return next;
 }
-
-}  // namespace
 
 std::uint8_t LzhOpen(OpenArchiveState& s) {
     // A header where the archive starts is the first member, whatever its checksum. Leading
@@ -267,6 +265,10 @@ std::uint8_t LzhNext(OpenArchiveState& s, ArcEntry& e) {
     const std::int64_t next = ReadHeader(s.File, e, Checksum::Ignore);
     return (next >= 0 && s.File.Seek(next)) ? kArcOk : kArcEnd;
 }
+
+}  // namespace
+
+const Walker kLzhWalker = {KindBit(kKindLzh), LzhOpen, LzhNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

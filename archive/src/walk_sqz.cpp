@@ -27,8 +27,6 @@ constexpr std::size_t kFileFixedSize = 19;
 constexpr std::size_t kMethodAt = 1, kPackedAt = 2, kOrigAt = 6, kTimeAt = 10, kDateAt = 12,
                       kCrcAt = 15;
 
-}  // namespace
-
 std::uint8_t SqzOpen(OpenArchiveState& s) {
     // The archive header starts with its signature; leading bytes before it are passed over.
     const std::int64_t start = s.File.Position();
@@ -82,17 +80,20 @@ std::uint8_t SqzNext(OpenArchiveState& s, ArcEntry& e) {
             e.Method = h.U8(kMethodAt);
             e.PackedSize = h.S32(kPackedAt);
             e.OrigSize = h.S32(kOrigAt);
-            e.Stamp = (static_cast<std::uint32_t>(h.U16(kDateAt)) << 16) | h.U16(kTimeAt);
+            e.Stamp = h.DosStamp(kTimeAt, kDateAt);
             e.Crc = h.U32(kCrcAt);
             const std::string stored(raw.begin() + kFileFixedSize, raw.end());
-            e.Name = CapName(StripDirectory(stored), false);
-            e.NameIsUtf8 = false;
+            SetStoredName(e, stored, DirectoryPart::Strip);
             const std::int64_t magnitude = e.PackedSize < 0 ? -e.PackedSize : e.PackedSize;
             return f.Skip(magnitude) ? kArcOk : kArcEnd;
         }
         // Types 4 to 17 carry nothing further.
     }
 }
+
+}  // namespace
+
+const Walker kSqzWalker = {KindBit(kKindSqz), SqzOpen, SqzNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

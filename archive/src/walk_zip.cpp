@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bytes.h"
 #include "utf8.h"
@@ -60,6 +63,44 @@ constexpr std::int64_t kEndSearch = 65535 + kEndSize + 64 * 1024;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// One member of a ZIP central directory.
+struct ZipCentralEntry {
+    std::int64_t LocalHeader = 0;  // where its local header stands in the file
+    std::int64_t CentralAt = 0;    // where its central header stands (the name follows at 46)
+    std::uint32_t Crc = 0;
+    std::int64_t PackedSize = 0;
+    std::int64_t OrigSize = 0;
+    std::uint32_t Stamp = 0;
+    std::uint16_t Flags = 0;
+    std::uint16_t Method = 0;
+    std::uint8_t Host = 0;  // the "made by" host (3 Unix)
+    std::uint16_t NameLength = 0;
+    std::uint16_t ExtraLength = 0;
+};
+
+// The ZIP walk: local headers first; the central directory is read only when a member needs
+// it, and takes over the walk when the local headers cannot go on.
+struct ZipWalkState : WalkerState {
+    bool CentralRead = false;
+    std::vector<ZipCentralEntry> Central;  // in the directory's order
+    std::vector<std::uint32_t> ByOffset;   // indices by LocalHeader; empty when Central is so
+    std::int64_t CentralStart = -1;        // where the directory stands in the file
+    std::int64_t CentralEnd = -1;          // after its last header
+    std::size_t LastRank = static_cast<std::size_t>(-1);  // by offset, of the last entry found
+    std::size_t LocalMembers = 0;                         // members delivered from local headers
+    std::int64_t LastLocal = -1;                          // the local header of the last of them
+    std::uint16_t LastNameLength = 0;
+    std::string LocalName;  // the buffers of the local header being read
+    std::vector<std::uint8_t> LocalExtra;
+    static constexpr std::size_t kLocalWalk = static_cast<std::size_t>(-1);
+    std::size_t NextCentral = kLocalWalk;  // the directory entry the walk delivers next
+};
+
+// The ZIP walk's state of the open archive, made by its archive-header step.
+ZipWalkState& ZipOf(OpenArchiveState& s) {
+    return static_cast<ZipWalkState&>(*s.WalkerData);
+}
+
 std::uint32_t Sig(std::span<const std::uint8_t> b) {
     return Bytes(b).U32(0);
 }
@@ -71,10 +112,6 @@ std::int64_t ClampOffset(std::uint64_t v) {
 
 bool ReadAt(ArchiveFile& f, std::int64_t pos, std::span<std::uint8_t> out) {
     return f.Seek(pos) && f.ReadExact(out);
-}
-
-std::uint32_t StampAt(Bytes b, std::size_t timeAt, std::size_t dateAt) {
-    return (static_cast<std::uint32_t>(b.U16(dateAt)) << 16) | b.U16(timeAt);
 }
 
 // --- extra fields ------------------------------------------------------------------------
@@ -165,8 +202,7 @@ void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
             utf8 = HasHighBytes(stored) && utf8::IsValid(stored) && madeOnUnix();
         }
     }
-    e.NameIsUtf8 = utf8;
-    e.Name = CapName(StripDirectory(name), utf8);
+    SetStoredName(e, name, DirectoryPart::Strip, utf8);
 }
 
 // --- the central directory ---------------------------------------------------------------
@@ -237,7 +273,7 @@ bool ReadCentralHeader(ArchiveFile& f, std::int64_t at, std::int64_t delta, ZipC
     e.Host = c.U8(kCenHost);
     e.Flags = c.U16(kCenFlags);
     e.Method = c.U16(kCenMethod);
-    e.Stamp = StampAt(c, kCenTime, kCenDate);
+    e.Stamp = c.DosStamp(kCenTime, kCenDate);
     e.Crc = c.U32(kCenCrc);
     e.PackedSize = c.U32(kCenPacked);
     e.OrigSize = c.U32(kCenOrig);
@@ -263,7 +299,7 @@ bool ReadCentralHeader(ArchiveFile& f, std::int64_t at, std::int64_t delta, ZipC
 }
 
 void ReadCentralDirectory(OpenArchiveState& s) {
-    ZipWalkState& z = s.Zip;
+    ZipWalkState& z = ZipOf(s);
     z.CentralRead = true;
     const auto place = FindDirectory(s.File);
     if (!place) {
@@ -293,7 +329,7 @@ void ReadCentralDirectory(OpenArchiveState& s) {
 }
 
 void EnsureCentral(OpenArchiveState& s) {
-    if (!s.Zip.CentralRead) {
+    if (!ZipOf(s).CentralRead) {
         ReadCentralDirectory(s);
     }
 }
@@ -340,7 +376,7 @@ bool CentralNameIs(ArchiveFile& f, const ZipCentralEntry& c, std::string_view na
 std::size_t MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t order,
                          std::string_view name) {
     EnsureCentral(s);
-    ZipWalkState& z = s.Zip;
+    ZipWalkState& z = ZipOf(s);
     // The walk goes through the members in the order of their offsets: the entry after the
     // last one found is nearly always the next, and needs no search.
     std::size_t rank = z.LastRank + 1;
@@ -362,7 +398,7 @@ std::size_t MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t orde
 // Delivers the directory entry the walk is at; the file is left at the next entry's header,
 // so that every step starts further on than the one before.
 std::uint8_t CentralStep(OpenArchiveState& s, ArcEntry& e) {
-    ZipWalkState& z = s.Zip;
+    ZipWalkState& z = ZipOf(s);
     if (z.NextCentral >= z.Central.size()) {
         return kArcEnd;
     }
@@ -403,7 +439,7 @@ std::uint8_t ContinueWithCentral(OpenArchiveState& s, ArcEntry& e, std::int64_t 
         return kArcEnd;  // the usual end: the walk has come to the directory
     }
     EnsureCentral(s);
-    ZipWalkState& z = s.Zip;
+    ZipWalkState& z = ZipOf(s);
     if (z.Central.empty() || p >= z.CentralStart) {
         return kArcEnd;
     }
@@ -456,7 +492,7 @@ bool ReadLocalHeader(ArchiveFile& f, std::int64_t p, LocalMember& m, ArcEntry& e
     m.DataStart = p + static_cast<std::int64_t>(kLocalSize + m.Name.size() + m.Extra.size());
     e.Kind = kKindZip;
     e.Method = static_cast<std::uint8_t>(l.U16(kLocMethod) & 0xFF);
-    e.Stamp = StampAt(l, kLocTime, kLocDate);
+    e.Stamp = l.DosStamp(kLocTime, kLocDate);
     e.Crc = l.U32(kLocCrc);
     e.PackedSize = l.U32(kLocPacked);
     e.OrigSize = l.U32(kLocOrig);
@@ -533,9 +569,10 @@ std::int64_t LocalMemberEnd(OpenArchiveState& s, const LocalMember& m, ArcEntry&
     // Streamed member: the real sizes and CRC follow the data; the directory has them too.
     // Without a directory entry: sizes the local header holds after all, or else the
     // descriptor found after the data.
-    const std::size_t i = MatchCentral(s, m.At, s.Zip.LocalMembers, m.Name);
+    ZipWalkState& z = ZipOf(s);
+    const std::size_t i = MatchCentral(s, m.At, z.LocalMembers, m.Name);
     if (i != kNone) {
-        const ZipCentralEntry& c = s.Zip.Central[i];
+        const ZipCentralEntry& c = z.Central[i];
         e.Crc = c.Crc;
         e.PackedSize = c.PackedSize;
         e.OrigSize = c.OrigSize;
@@ -547,9 +584,8 @@ std::int64_t LocalMemberEnd(OpenArchiveState& s, const LocalMember& m, ArcEntry&
     return dataEnd + DescriptorLength(s.File, dataEnd, e.Crc, zip64);
 }
 
-}  // namespace
-
 std::uint8_t ZipOpen(OpenArchiveState& s) {
+    s.WalkerData = std::make_unique<ZipWalkState>();
     ArchiveFile& f = s.File;
     const std::int64_t start = f.Position();
     if (LocalHeaderAt(f, start)) {
@@ -557,7 +593,7 @@ std::uint8_t ZipOpen(OpenArchiveState& s) {
     }
     // Not at the start: the first member the central directory names at or after it.
     EnsureCentral(s);
-    ZipWalkState& z = s.Zip;
+    ZipWalkState& z = ZipOf(s);
     const std::size_t first = FirstCentralFrom(z, start);
     if (first != kNone && LocalHeaderAt(f, z.Central[first].LocalHeader)) {
         return f.Seek(z.Central[first].LocalHeader) ? kArcOk : kArcEnd;
@@ -579,27 +615,32 @@ std::uint8_t ZipOpen(OpenArchiveState& s) {
 }
 
 std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e) {
-    if (s.Zip.NextCentral != ZipWalkState::kLocalWalk) {
+    ZipWalkState& z = ZipOf(s);
+    if (z.NextCentral != ZipWalkState::kLocalWalk) {
         return CentralStep(s, e);
     }
     const std::int64_t p = s.File.Position();
-    LocalMember m{s.Zip.LocalName, s.Zip.LocalExtra};
+    LocalMember m{z.LocalName, z.LocalExtra};
     if (!ReadLocalHeader(s.File, p, m, e)) {
         return ContinueWithCentral(s, e, p);
     }
     SetName(e, m.Name, m.Flags, m.Extra, [&] {
-        const std::size_t i = MatchCentral(s, p, s.Zip.LocalMembers, m.Name);
-        return i != kNone && s.Zip.Central[i].Host == kHostUnix;
+        const std::size_t i = MatchCentral(s, p, z.LocalMembers, m.Name);
+        return i != kNone && z.Central[i].Host == kHostUnix;
     });
     const std::int64_t next = LocalMemberEnd(s, m, e);
     if (next < 0) {
         return ContinueWithCentral(s, e, p);
     }
-    s.Zip.LocalMembers += 1;
-    s.Zip.LastLocal = p;
-    s.Zip.LastNameLength = static_cast<std::uint16_t>(m.Name.size());
+    z.LocalMembers += 1;
+    z.LastLocal = p;
+    z.LastNameLength = static_cast<std::uint16_t>(m.Name.size());
     return s.File.Seek(next) ? kArcOk : kArcEnd;
 }
+
+}  // namespace
+
+const Walker kZipWalker = {KindBit(kKindZip), ZipOpen, ZipNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

@@ -18,8 +18,6 @@ constexpr std::size_t kTagAt = 0, kNextAt = 6, kDataAt = 10, kDateAt = 14, kTime
                       kCrcAt = 18, kOrigAt = 20, kPackedAt = 24, kNameAt = 38;
 constexpr std::uint8_t kReportedMethod = 1;
 
-}  // namespace
-
 std::uint8_t ZooOpen(OpenArchiveState& s) {
     std::array<std::uint8_t, kArchiveHeaderSize> raw{};
     if (!s.File.ReadExact(raw)) {
@@ -41,17 +39,20 @@ std::uint8_t ZooNext(OpenArchiveState& s, ArcEntry& e) {
     const bool valid = h.U32(kTagAt) == kTag && h.U32(kDataAt) != 0;
     e.Kind = kKindZoo;
     e.Method = kReportedMethod;
-    e.Stamp = (static_cast<std::uint32_t>(h.U16(kDateAt)) << 16) | h.U16(kTimeAt);
+    e.Stamp = h.DosStamp(kTimeAt, kDateAt);
     e.Crc = h.U16(kCrcAt);
     e.OrigSize = h.S32(kOrigAt);
     e.PackedSize = h.S32(kPackedAt);
-    e.Name = CapName(h.CString(kNameAt, kNameCapacity), false);
-    e.NameIsUtf8 = false;
+    SetStoredName(e, h.CString(kNameAt, kNameCapacity), DirectoryPart::Keep);
     // The walk goes on where the entry points, also after a bad entry. A position that is not
     // past this entry ends the walk at the next step (see WalkOneMember).
     const bool moved = s.File.Seek(h.U32(kNextAt));
     return (valid && moved) ? kArcOk : kArcEnd;
 }
+
+}  // namespace
+
+const Walker kZooWalker = {KindBit(kKindZoo), ZooOpen, ZooNext};
 
 }  // namespace detail
 ARC_END_NAMESPACE

@@ -1,47 +1,74 @@
 #pragma once
 
-// One walker per format: an archive-header step run by OpenArchive and a member step run by
-// NextEntry. Both return a status (0 or 1) and leave the file at the next member header.
+// One walker per format (walk_*.cpp): an archive-header step run by OpenArchive and a member
+// step run by NextEntry. Both return a status (0 or 1) and leave the file at the next member
+// header. A walker knows no other walker; the reader finds it by kind in the table below.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
-#include "library_state.h"
+#include "arc/archive.h"
+#include "arc/archive_file.h"
+#include "arc/kinds.h"
 
 ARC_BEGIN_NAMESPACE
 namespace detail {
+
+// What a walker keeps of its own between the steps of one archive (ZIP: the central
+// directory); the reader holds it without knowing what it is.
+class WalkerState {
+  public:
+    virtual ~WalkerState() = default;
+};
+
+struct OpenArchiveState;
+using HeaderStep = std::uint8_t (*)(OpenArchiveState&);
+using MemberStep = std::uint8_t (*)(OpenArchiveState&, ArcEntry&);
+
+struct Walker {
+    KindSet Kinds;  // the kinds it reads
+    HeaderStep OpenStep;
+    MemberStep NextStep;
+};
+
+// The walk of the one open archive, as the steps see it.
+struct OpenArchiveState {
+    ArchiveFile File;
+    ArcKind Kind = kKindNone;
+    const Walker* Steps = nullptr;  // the walker of Kind
+    bool IsSfx = false;             // recognised by a self-extractor row
+    std::int64_t LastHeader = -1;   // where the previous member header stood
+    bool Ended = false;             // a step failed: the walk is over, nothing more is read
+    // Set by the archive-header step of a walker that keeps state of its own.
+    std::unique_ptr<WalkerState> WalkerData;
+};
+
+// The formats. Each walk_*.cpp defines its walker; a new format is one more file and its row.
+extern const Walker kArcWalker;  // ARC and PAK
+extern const Walker kLzhWalker;
+extern const Walker kZipWalker;
+extern const Walker kArjWalker;
+extern const Walker kZooWalker;
+extern const Walker kSqzWalker;
+inline constexpr std::array<const Walker*, 6> kWalkerTable = {
+    &kArcWalker, &kLzhWalker, &kZipWalker, &kArjWalker, &kZooWalker, &kSqzWalker,
+};
+
+// The walker of a kind; null for a kind that none reads.
+const Walker* WalkerFor(ArcKind kind);
 
 // How far a walker looks for its first header when it does not stand where expected (bytes
 // before the archive, a self-extractor stub of unknown length).
 inline constexpr std::int64_t kHeaderSearchLimit = 64 * 1024;
 
-using HeaderStep = std::uint8_t (*)(OpenArchiveState&);
-using MemberStep = std::uint8_t (*)(OpenArchiveState&, ArcEntry&);
-
-struct Walker {
-    HeaderStep OpenStep;
-    MemberStep NextStep;
-};
-
-// The walker of a kind 1..7 (ARC and PAK share one).
-const Walker& WalkerFor(ArcKind kind);
-
-std::uint8_t ZipOpen(OpenArchiveState& s);
-std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e);
-std::uint8_t ArcOpen(OpenArchiveState& s);
-std::uint8_t ArcNext(OpenArchiveState& s, ArcEntry& e);
-std::uint8_t ZooOpen(OpenArchiveState& s);
-std::uint8_t ZooNext(OpenArchiveState& s, ArcEntry& e);
-std::uint8_t LzhOpen(OpenArchiveState& s);
-std::uint8_t LzhNext(OpenArchiveState& s, ArcEntry& e);
-std::uint8_t ArjOpen(OpenArchiveState& s);
-std::uint8_t ArjNext(OpenArchiveState& s, ArcEntry& e);
-std::uint8_t SqzOpen(OpenArchiveState& s);
-std::uint8_t SqzNext(OpenArchiveState& s, ArcEntry& e);
-
-// Shared by the walkers: the name rules of ArcEntry.
-std::string StripDirectory(std::string_view stored);
-// Cuts to kNameCapacity characters, never inside a UTF-8 sequence when `utf8`.
-std::string CapName(std::string_view name, bool utf8);
+// How a stored name becomes ArcEntry::Name: with its directory part (up to the last "/")
+// stripped or kept, cut to kNameCapacity characters (never inside a UTF-8 sequence when
+// `utf8`). Sets Name and NameIsUtf8.
+enum class DirectoryPart { Strip, Keep };
+void SetStoredName(ArcEntry& e, std::string_view stored, DirectoryPart directory,
+                   bool utf8 = false);
 
 }  // namespace detail
 ARC_END_NAMESPACE

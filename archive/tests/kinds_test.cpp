@@ -44,10 +44,14 @@ const PathCase kPathCases[] = {
     {"README", kKindNone, kKindNone},
 };
 
+// Every kind allowed, every self-extractor row tried.
+constexpr KindSettings kEveryKind{kAllKinds, kAllKinds};
+
 TEST(DetectKind, ByExtensionWithoutReading) {
+    const ArchiveReader reader(kEveryKind);
     for (const auto& c : kPathCases) {
         ArchiveFile f = EmptyFile();
-        EXPECT_EQ(DetectKind(f, c.path), ARC_LISTER ? c.lister : c.finder) << c.path;
+        EXPECT_EQ(reader.DetectKind(f, c.path), ARC_LISTER ? c.lister : c.finder) << c.path;
         EXPECT_EQ(f.Position(), 0) << c.path;
     }
 }
@@ -88,55 +92,49 @@ std::vector<std::uint8_t> StubFor(const SfxSignature& row) {
 }
 
 TEST(DetectKind, FindsEachSelfExtractorRowAndItsStart) {
-    test::SaveSettings keep;
-    SetSfxKinds(kAllKinds);
+    const ArchiveReader reader(kEveryKind);
     for (std::size_t i = 0; i < SfxTable.size(); ++i) {
         const auto& row = SfxTable[i];
         ArchiveFile f = ArchiveFile::FromBytes(StubFor(row));
         const char* path = row.Ext == ".COM" ? "SETUP.COM" : "setup.exe";
-        EXPECT_EQ(DetectKind(f, path), row.Kind) << "row " << i + 1;
+        EXPECT_EQ(reader.DetectKind(f, path), row.Kind) << "row " << i + 1;
         // Row 4 has the markers of row 1, which comes first.
         EXPECT_EQ(f.Position(), i == 3 ? SfxTable[0].Start : row.Start) << "row " << i + 1;
     }
 }
 
 TEST(DetectKind, TakesTheFirstMatchingRow) {
-    test::SaveSettings keep;
-    SetSfxKinds(kAllKinds);
     // Rows 1 and 4 carry the same markers; row 1 wins.
     Image img;
     img.Text("MZ").Put(6, "LHarc");
     img.Put(18, "1.13S");
     img.PadTo(2000);
     ArchiveFile f = ArchiveFile::FromBytes(img.bytes());
-    EXPECT_EQ(DetectKind(f, "X.COM"), kKindLzh);
+    EXPECT_EQ(ArchiveReader(kEveryKind).DetectKind(f, "X.COM"), kKindLzh);
     EXPECT_EQ(f.Position(), 1263);
 }
 
 TEST(DetectKind, ProgramsNeedSfxKindsAndBothMarkers) {
-    test::SaveSettings keep;
     const auto& row5 = SfxTable[4];  // PKZIP-SFX 1.02
-    SetSfxKinds(kNoKinds);
     ArchiveFile f = ArchiveFile::FromBytes(StubFor(row5));
-    EXPECT_EQ(DetectKind(f, "A.EXE"), kKindNone);
+    EXPECT_EQ(ArchiveReader(KindSettings{kAllKinds, kNoKinds}).DetectKind(f, "A.EXE"), kKindNone);
+    // Only the ARJ rows are tried.
+    const ArchiveReader arjRows(KindSettings{kAllKinds, KindBit(kKindArj)});
+    EXPECT_EQ(arjRows.DetectKind(f, "A.EXE"), kKindNone);
 
-    SetSfxKinds(KindBit(kKindArj));  // only the ARJ rows are tried
-    EXPECT_EQ(DetectKind(f, "A.EXE"), kKindNone);
-
-    SetSfxKinds(kAllKinds);
-    EXPECT_EQ(DetectKind(f, "A.TXT"), kKindNone);     // no .EXE/.COM in the path
-    EXPECT_EQ(DetectKind(f, "A.EXE.BAK"), kKindZip);  // ".EXE" anywhere in the path
+    const ArchiveReader reader(kEveryKind);
+    EXPECT_EQ(reader.DetectKind(f, "A.TXT"), kKindNone);     // no .EXE/.COM in the path
+    EXPECT_EQ(reader.DetectKind(f, "A.EXE.BAK"), kKindZip);  // ".EXE" anywhere in the path
 
     Image onlyFirst;
     onlyFirst.Text("MZ").Put(static_cast<std::size_t>(row5.Mark1Pos), row5.Mark1);
     onlyFirst.PadTo(20000);
     ArchiveFile g = ArchiveFile::FromBytes(onlyFirst.bytes());
-    EXPECT_EQ(DetectKind(g, "A.EXE"), kKindNone);
+    EXPECT_EQ(reader.DetectKind(g, "A.EXE"), kKindNone);
     EXPECT_EQ(g.Position(), 0);
 }
 
 TEST(MayBeArchive, OnlyWhereTheExtensionOrAnAllowedSelfExtractorRowCanRecognise) {
-    test::SaveSettings keep;
     constexpr KindSet kSfxRowKinds =
         KindBit(kKindArc) | KindBit(kKindLzh) | KindBit(kKindZip) | KindBit(kKindArj);
     struct Case {
@@ -165,15 +163,15 @@ TEST(MayBeArchive, OnlyWhereTheExtensionOrAnAllowedSelfExtractorRowCanRecognise)
     // ZIP by its bytes stands for anything that could be recognised.
     const std::vector<std::uint8_t> program = StubFor(SfxTable[18]);
     for (const auto& c : cases) {
-        SetAllowedKinds(c.allowed);
-        SetSfxKinds(c.sfx);
+        ArchiveReader reader(KindSettings{c.allowed, c.sfx});
         const bool want = ARC_LISTER ? c.lister : c.finder;
-        EXPECT_EQ(MayBeArchive(c.path), want) << c.path;
+        EXPECT_EQ(reader.MayBeArchive(c.path), want) << c.path;
         if (!want) {
             ArcEntry e;
-            EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(program), c.path, e), kArcNotAllowed)
+            EXPECT_EQ(reader.OpenArchiveFile(ArchiveFile::FromBytes(program), c.path, e),
+                      kArcNotAllowed)
                 << c.path;
-            CloseArchive();
+            reader.CloseArchive();
         }
     }
 }

@@ -41,24 +41,3 @@ inline std::string Fixture(const char* name) {
 }
 
 }  // namespace arc::test
-
-#include "arc/kinds.h"
-
-namespace arc::test {
-
-// Restores the library's kind settings when a test ends.
-class SaveSettings {
-  public:
-    SaveSettings() : allowed_(AllowedKinds()), sfx_(SfxKinds()) {}
-    ~SaveSettings() {
-        SetAllowedKinds(allowed_);
-        SetSfxKinds(sfx_);
-    }
-    SaveSettings(const SaveSettings&) = delete;
-    SaveSettings& operator=(const SaveSettings&) = delete;
-
-  private:
-    KindSet allowed_, sfx_;
-};
-
-}  // namespace arc::test

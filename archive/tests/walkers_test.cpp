@@ -24,28 +24,35 @@ struct Listing {
     std::uint8_t Status = 0;  // ArcError after the last step
 };
 
+// Every kind allowed, every self-extractor row tried.
+constexpr KindSettings kEveryKind{kAllKinds, kAllKinds};
+
 // Opens, walks while the status is 0, closes: the calling order of both tools.
 template <typename OpenFn>
-Listing ListWith(OpenFn open) {
+Listing ListWith(const KindSettings& kinds, OpenFn open) {
+    ArchiveReader reader(kinds);
     Listing out;
     ArcEntry e;
-    open(e);
+    open(reader, e);
     int guard = 0;
-    while (ArcError() == kArcOk && guard++ < 100000) {
+    while (reader.ArcError() == kArcOk && guard++ < 100000) {
         out.Entries.push_back(e);
-        NextEntry(e);
+        reader.NextEntry(e);
     }
-    out.Status = ArcError();
-    CloseArchive();
+    out.Status = reader.ArcError();
+    reader.CloseArchive();
     return out;
 }
 
 Listing ListFile(const std::string& path) {
-    return ListWith([&](ArcEntry& e) { OpenArchive(path, e); });
+    return ListWith({}, [&](ArchiveReader& r, ArcEntry& e) { r.OpenArchive(path, e); });
 }
 
-Listing ListBytes(const std::vector<std::uint8_t>& bytes, const std::string& path) {
-    return ListWith([&](ArcEntry& e) { OpenArchiveFile(ArchiveFile::FromBytes(bytes), path, e); });
+Listing ListBytes(const std::vector<std::uint8_t>& bytes, const std::string& path,
+                  const KindSettings& kinds = {}) {
+    return ListWith(kinds, [&](ArchiveReader& r, ArcEntry& e) {
+        r.OpenArchiveFile(ArchiveFile::FromBytes(bytes), path, e);
+    });
 }
 
 std::vector<std::uint8_t> ReadFixture(const char* name) {
@@ -607,14 +614,13 @@ TEST(BuiltArchives, ImpossibleStampEndsTheListersWalk) {
 TEST(BuiltArchives, EmptyZipHasNoMember) {
     Image img;
     img.U32(0x06054B50).Zeros(18);
+    ArchiveReader reader;
     ArcEntry e;
-    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "E.ZIP", e), kArcEnd);
-    CloseArchive();
+    EXPECT_EQ(reader.OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "E.ZIP", e), kArcEnd);
+    reader.CloseArchive();
 }
 
 TEST(BuiltArchives, SelfExtractorsAreWalkedFromTheirStart) {
-    test::SaveSettings keep;
-    SetSfxKinds(kAllKinds);
     const auto arj = test::ArjArchive({{"in.txt", "abc", 3, kS1, 5, 0}}, false);
     const auto zip = test::ZipArchive({{"z.txt", "abc", 3, kS1, 6, 0}}, 0);
     struct Case {
@@ -637,20 +643,21 @@ TEST(BuiltArchives, SelfExtractorsAreWalkedFromTheirStart) {
         img.Append(*c.archive);
         img.Put(static_cast<std::size_t>(row.Mark1Pos), row.Mark1);
         img.Put(static_cast<std::size_t>(row.Mark2Pos), row.Mark2);
-        Listing l = ListBytes(img.bytes(), "SETUP.EXE");
+        Listing l = ListBytes(img.bytes(), "SETUP.EXE", kEveryKind);
         SCOPED_TRACE(row.Title);
         ASSERT_EQ(l.Entries.size(), 1u);
         EXPECT_EQ(l.Entries[0].Name, c.member);
         EXPECT_EQ(l.Entries[0].Kind, row.Kind);
         EXPECT_EQ(l.Status, kArcEnd);
     }
-    SetSfxKinds(kNoKinds);
     Image img;
     img.Text("MZ").PadTo(15563).Append(zip);
     img.Put(30, "PKLITE");
+    ArchiveReader noSfx(KindSettings{kAllKinds, kNoKinds});
     ArcEntry e;
-    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "SETUP.EXE", e), kArcNotAllowed);
-    CloseArchive();
+    EXPECT_EQ(noSfx.OpenArchiveFile(ArchiveFile::FromBytes(img.bytes()), "SETUP.EXE", e),
+              kArcNotAllowed);
+    noSfx.CloseArchive();
 }
 
 #if ARC_LISTER
@@ -690,35 +697,35 @@ TEST(ValidateEntry, RejectsNegativeSizesAndImpossibleStamps) {
 #endif
 
 TEST(Protocol, StatusValuesOfOpenNextAndClose) {
-    test::SaveSettings keep;
+    ArchiveReader r;
     ArcEntry e;
-    CloseArchive();
-    EXPECT_EQ(NextEntry(e), kArcNotOpen);
-    EXPECT_EQ(CloseArchive(), kArcNotOpen);
-    EXPECT_EQ(OpenArchive(test::Fixture("no-such-file.zip"), e), 2);
-    EXPECT_EQ(OpenArchive(test::Fixture("no-such-dir/x.zip"), e), 3);
-    EXPECT_EQ(OpenArchive(test::Fixture(""), e), 5);  // a directory
-    EXPECT_EQ(OpenArchive(test::Fixture("README.md"), e), kArcNotAllowed);
-    CloseArchive();
-    EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), e), kArcOk);
+    EXPECT_EQ(r.ArcError(), kArcOk);
+    EXPECT_EQ(r.NextEntry(e), kArcNotOpen);
+    EXPECT_EQ(r.CloseArchive(), kArcNotOpen);
+    EXPECT_EQ(r.OpenArchive(test::Fixture("no-such-file.zip"), e), 2);
+    EXPECT_EQ(r.OpenArchive(test::Fixture("no-such-dir/x.zip"), e), 3);
+    EXPECT_EQ(r.OpenArchive(test::Fixture(""), e), 5);  // a directory
+    EXPECT_EQ(r.OpenArchive(test::Fixture("README.md"), e), kArcNotAllowed);
+    r.CloseArchive();
+    EXPECT_EQ(r.OpenArchive(test::Fixture("plain.arc"), e), kArcOk);
     // A second open closes the first archive.
-    EXPECT_EQ(OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
+    EXPECT_EQ(r.OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
     EXPECT_EQ(e.Name, "readme.txt");
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    EXPECT_EQ(NextEntry(e), kArcEnd);  // the archive stays open until closed
-    EXPECT_EQ(CloseArchive(), kArcOk);
-    SetAllowedKinds(kAllKinds & ~KindBit(kKindZip));
-    EXPECT_EQ(OpenArchive(test::Fixture("plain.zip"), e), kArcNotAllowed);
-    CloseArchive();
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);  // the archive stays open until closed
+    EXPECT_EQ(r.CloseArchive(), kArcOk);
+    ArchiveReader noZip(KindSettings{kAllKinds & ~KindBit(kKindZip)});
+    EXPECT_EQ(noZip.OpenArchive(test::Fixture("plain.zip"), e), kArcNotAllowed);
+    noZip.CloseArchive();
     // A file named like an archive that holds something else.
     EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.lzh").Status, kArcEnd);
     EXPECT_EQ(ListBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "fake.arj").Entries.size(), 0u);
 }
 
-// Whatever state the library is in, every call returns a status: after an open that found no
+// Whatever state the reader is in, every call returns a status: after an open that found no
 // archive, NextEntry reports the end instead of walking; after the end it stays there.
 TEST(Protocol, EveryCallReturnsAStatusAfterAFailedOpen) {
-    test::SaveSettings keep;
+    ArchiveReader r;
     ArcEntry e;
     struct Case {
         std::vector<std::uint8_t> bytes;
@@ -734,28 +741,28 @@ TEST(Protocol, EveryCallReturnsAStatusAfterAFailedOpen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(c.bytes), c.path, e), c.openStatus);
-        EXPECT_EQ(NextEntry(e), kArcEnd);
-        EXPECT_EQ(ArcError(), kArcEnd);
-        EXPECT_EQ(NextEntry(e), kArcEnd);
-        EXPECT_EQ(CloseArchive(), kArcOk);
-        EXPECT_EQ(NextEntry(e), kArcNotOpen);
+        EXPECT_EQ(r.OpenArchiveFile(ArchiveFile::FromBytes(c.bytes), c.path, e), c.openStatus);
+        EXPECT_EQ(r.NextEntry(e), kArcEnd);
+        EXPECT_EQ(r.ArcError(), kArcEnd);
+        EXPECT_EQ(r.NextEntry(e), kArcEnd);
+        EXPECT_EQ(r.CloseArchive(), kArcOk);
+        EXPECT_EQ(r.NextEntry(e), kArcNotOpen);
     }
     // A ZOO whose archive header failed is not walked from wherever that left the file.
     Image zoo;
     zoo.Zeros(34).Append(test::ZooArchive({{"A.TXT", "a", 1, kS1, 1, 0}}));
-    EXPECT_EQ(OpenArchiveFile(ArchiveFile::FromBytes(zoo.bytes()), "bad.zoo", e), kArcEnd);
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    CloseArchive();
+    EXPECT_EQ(r.OpenArchiveFile(ArchiveFile::FromBytes(zoo.bytes()), "bad.zoo", e), kArcEnd);
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);
+    r.CloseArchive();
     // A file that is not open at all.
-    EXPECT_EQ(OpenArchiveFile(ArchiveFile{}, "none.zip", e), kArcEnd);
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    EXPECT_EQ(CloseArchive(), kArcOk);
+    EXPECT_EQ(r.OpenArchiveFile(ArchiveFile{}, "none.zip", e), kArcEnd);
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);
+    EXPECT_EQ(r.CloseArchive(), kArcOk);
     // The kind is not allowed: nothing is read, ever.
-    SetAllowedKinds(kNoKinds);
-    EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), e), kArcNotAllowed);
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    EXPECT_EQ(CloseArchive(), kArcOk);
+    ArchiveReader none(KindSettings{kNoKinds});
+    EXPECT_EQ(none.OpenArchive(test::Fixture("plain.arc"), e), kArcNotAllowed);
+    EXPECT_EQ(none.NextEntry(e), kArcEnd);
+    EXPECT_EQ(none.CloseArchive(), kArcOk);
 }
 
 TEST(Protocol, AWalkThatEndedStaysEnded) {
@@ -763,14 +770,15 @@ TEST(Protocol, AWalkThatEndedStaysEnded) {
     const std::vector<Member> members = {{"a.txt", "A", 1, kS1, 1, 0},
                                          {"b.txt", "B", 1, Stamp(1995, 13, 1, 0, 0, 0), 2, 0},
                                          {"c.txt", "C", 1, kS2, 3, 0}};
+    ArchiveReader r;
     ArcEntry e;
-    OpenArchiveFile(ArchiveFile::FromBytes(test::ZipArchive(members, 0)), "x.zip", e);
-    EXPECT_EQ(NextEntry(e), ARC_LISTER ? kArcInvalid : kArcOk);
-    EXPECT_EQ(NextEntry(e), ARC_LISTER ? kArcEnd : kArcOk);
+    r.OpenArchiveFile(ArchiveFile::FromBytes(test::ZipArchive(members, 0)), "x.zip", e);
+    EXPECT_EQ(r.NextEntry(e), ARC_LISTER ? kArcInvalid : kArcOk);
+    EXPECT_EQ(r.NextEntry(e), ARC_LISTER ? kArcEnd : kArcOk);
     EXPECT_EQ(e.Name, ARC_LISTER ? "b.txt" : "c.txt");
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    EXPECT_EQ(NextEntry(e), kArcEnd);
-    EXPECT_EQ(CloseArchive(), kArcOk);
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);
+    EXPECT_EQ(r.NextEntry(e), kArcEnd);
+    EXPECT_EQ(r.CloseArchive(), kArcOk);
 }
 
 TEST(Protocol, MethodsListWithoutAWriterWritesNothing) {
@@ -781,42 +789,57 @@ TEST(Protocol, MethodsListWithoutAWriterWritesNothing) {
 }
 
 TEST(Protocol, OpensRelativeToADirectoryHandle) {
-    test::SaveSettings keep;
     const int dir = ::open(ARC_FIXTURE_DIR, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dir, 0);
+    ArchiveReader r;
     ArcEntry e;
-    EXPECT_EQ(OpenArchiveAt(dir, "stream.zip", "anywhere/stream.zip", e), kArcOk);
+    EXPECT_EQ(r.OpenArchiveAt(dir, "stream.zip", "anywhere/stream.zip", e), kArcOk);
     EXPECT_EQ(e.Name, "readme.txt");
-    EXPECT_EQ(CloseArchive(), kArcOk);
+    EXPECT_EQ(r.CloseArchive(), kArcOk);
     // The path the program shows decides the kind; the name is what is opened.
-    EXPECT_EQ(OpenArchiveAt(dir, "plain.zip", "plain.dat", e), kArcNotAllowed);
-    CloseArchive();
-    EXPECT_EQ(OpenArchiveAt(dir, "no-such-file.zip", "no-such-file.zip", e), 2);
-    EXPECT_EQ(OpenArchiveAt(dir, "no-such-dir/x.zip", "no-such-dir/x.zip", e), 3);
-    EXPECT_EQ(OpenArchiveAt(dir, ".", "x.zip", e), 5);  // a directory
+    EXPECT_EQ(r.OpenArchiveAt(dir, "plain.zip", "plain.dat", e), kArcNotAllowed);
+    r.CloseArchive();
+    EXPECT_EQ(r.OpenArchiveAt(dir, "no-such-file.zip", "no-such-file.zip", e), 2);
+    EXPECT_EQ(r.OpenArchiveAt(dir, "no-such-dir/x.zip", "no-such-dir/x.zip", e), 3);
+    EXPECT_EQ(r.OpenArchiveAt(dir, ".", "x.zip", e), 5);  // a directory
     ::close(dir);
 }
 
-TEST(Protocol, EachThreadHasItsOwnArchiveStatusAndSettings) {
-    test::SaveSettings keep;
-    SetSfxKinds(KindBit(kKindZip));
-    ArcEntry e;
-    ASSERT_EQ(OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
+TEST(Protocol, ReadersStartWithTheInitialSettingsOfTheVariant) {
+    const ArchiveReader r;
+    EXPECT_EQ(r.Kinds().AllowedKinds, kAllKinds);
+    EXPECT_EQ(r.Kinds().SfxKinds, ARC_LISTER ? kAllKinds : kNoKinds);
+}
+
+// Each reader has its own open archive, status and kinds: two of them walk at once on one
+// thread, and readers on other threads leave them alone.
+TEST(Protocol, EachReaderHasItsOwnArchiveStatusAndKinds) {
+    ArchiveReader zip;
+    ArchiveReader arc(KindSettings{KindBit(kKindArc), kNoKinds});
+    ArcEntry a, b;
+    ASSERT_EQ(zip.OpenArchive(test::Fixture("plain.zip"), a), kArcOk);
+    EXPECT_EQ(arc.OpenArchive(test::Fixture("stream.zip"), b), kArcNotAllowed);
+    ASSERT_EQ(arc.OpenArchive(test::Fixture("plain.arc"), b), kArcOk);
+    EXPECT_EQ(a.Name, "readme.txt");
+    EXPECT_EQ(zip.NextEntry(a), kArcOk);  // the ZIP walk goes on where it was
+    EXPECT_EQ(zip.NextEntry(a), kArcOk);
+    EXPECT_EQ(a.Name, "notes.txt");
     std::thread other([] {
-        EXPECT_EQ(AllowedKinds(), kAllKinds);
-        EXPECT_EQ(SfxKinds(), ARC_LISTER ? kAllKinds : kNoKinds);
-        ArcEntry mine;
-        EXPECT_EQ(NextEntry(mine), kArcNotOpen);
-        SetAllowedKinds(kNoKinds);
-        EXPECT_EQ(OpenArchive(test::Fixture("plain.arc"), mine), kArcNotAllowed);
-        CloseArchive();
+        ArchiveReader mine;
+        ArcEntry e;
+        EXPECT_EQ(mine.NextEntry(e), kArcNotOpen);
+        EXPECT_EQ(mine.OpenArchive(test::Fixture("stream.zip"), e), kArcOk);
+        EXPECT_EQ(mine.NextEntry(e), kArcEnd);
+        EXPECT_EQ(mine.CloseArchive(), kArcOk);
     });
     other.join();
-    EXPECT_EQ(ArcError(), kArcOk);
-    EXPECT_EQ(AllowedKinds(), kAllKinds);
-    EXPECT_EQ(SfxKinds(), KindBit(kKindZip));
-    EXPECT_EQ(NextEntry(e), kArcEnd);  // still this thread's open archive
-    EXPECT_EQ(CloseArchive(), kArcOk);
+    EXPECT_EQ(arc.ArcError(), kArcOk);
+    EXPECT_EQ(arc.CloseArchive(), kArcOk);
+    EXPECT_EQ(zip.ArcError(), kArcOk);
+    EXPECT_EQ(zip.NextEntry(a), kArcOk);
+    EXPECT_EQ(a.Name, "empty.dat");
+    EXPECT_EQ(zip.CloseArchive(), kArcOk);
+    EXPECT_EQ(arc.CloseArchive(), kArcNotOpen);
 }
 
 }  // namespace

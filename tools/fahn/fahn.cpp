@@ -13,14 +13,15 @@
 
 #include "arc/archive.h"
 #include "arc/kinds.h"
-#include "arc/masks.h"
 #include "arc/text_forms.h"
+#include "archive_work.h"
 #include "code_page_437.h"
+#include "command_line.h"
 #include "console.h"
 #include "dir_search.h"
 #include "drives.h"
 #include "keyboard.h"
-#include "parameters.h"
+#include "stamp_text.h"
 #include "tree_walk.h"
 
 namespace fahn {
@@ -29,8 +30,7 @@ namespace {
 using dos::Console;
 using dos::Text;
 
-// The help text, code page 437 (0x81 ü, 0x84 ä): the title and the lines after the version.
-constexpr std::string_view kHelpTitle = "FAHN   FAHNdung Nach Dateien";
+// The lines of the help text after the version line, code page 437 (0x81 ü).
 constexpr std::string_view kHelpLines[] = {
     "",
     "FAHN sucht nach allen Dateien, die einer \x81"
@@ -45,24 +45,15 @@ constexpr std::string_view kHelpLines[] = {
     "           -a All         auf allen Platten ab C rekursiv suchen",
     "           -j Jump        Sprung in Fund-Verzeichnis",
     "           -m Methoden    Listet bekannte Archivtypen.",
-    "",
-    "Ein Programm der Klockwarden-Suite,",
-    "geschrieben und gepflegt vom Klockwarden-Projekt.",
-    "",
-    "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
-    "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert.",
 };
-// What the help and the version line show.
-constexpr dos::ProgramTexts kTexts{"FAHN", "3.1b", kHelpTitle, kHelpLines};
+// What the help and the version line show; the suite's lines end the help.
+constexpr dos::ProgramTexts kTexts{"FAHN", "3.1b", "FAHN   FAHNdung Nach Dateien", kHelpLines};
 
 constexpr std::string_view kPauseText = "Unterbrochen, Tastendruck f\x81r weiter...";
 
 // Program state from the command line.
 struct Settings {
-    std::string StartDir;
-    std::string MaskList;
-    bool AllDrives = false;
-    std::string DriveList;
+    tools::CommandLine line;  // StartDir, MaskList, AllDrives, DriveList, SfxKinds, AllowedKinds
     bool JumpMode = false;
 };
 
@@ -71,14 +62,6 @@ struct FindName {
     std::string_view file;
     const arc::ArcEntry* member = nullptr;
 };
-
-void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kTexts);
-}
-
-void PrintMethods(Console& out) {
-    arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
-}
 
 // Writes the whole text into the file; a relative name is taken in the directory `dir_fd`.
 void WriteJumpFile(int dir_fd, const char* name, const std::string& text) {
@@ -119,118 +102,59 @@ std::string MemberDosName(const arc::ArcEntry& member) {
 
 // What the walk's reading threads find out about a file for the search: the details of a file
 // whose name matches, the matching members of an archive.
-struct FileFound : dos::FileResult {
-    explicit FileFound(dos::ResultBudget& budget) : members(budget) {}
-
-    // A matching member, and whether other members came before it since the previous one: the
-    // search asks for keys before every member.
-    struct Member {
-        arc::ArcEntry entry;
-        bool after_others = false;
-    };
+struct FileFound : tools::HeldArchive {
+    using HeldArchive::HeldArchive;
 
     bool name_found = false;  // the name matches and the file is there: its size and stamp
     std::int64_t size = 0;
     std::uint32_t stamp = 0;
-    dos::HeldList<Member> members;
-    bool others_at_end = false;
-    bool read_later = false;  // more finds than may be held: the search reads the archive itself
 };
 
 constexpr unsigned kNameMatches = 1;
 constexpr unsigned kMayBeArchive = 2;
-// Members found ahead of the search that may be held at once.
-constexpr std::int64_t kHeldMembers = 1 << 16;
 
-class FinderWork : public dos::FileWork {
+// Every file: its details when its name matches, the members of an archive whose names match.
+class FinderWork : public tools::ArchiveWork {
   public:
-    explicit FinderWork(const Settings& settings)
-        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
+    explicit FinderWork(const tools::CommandLine& line) : ArchiveWork(line.MaskList, line.Kinds) {}
 
     unsigned Interest(std::string_view dir, std::string_view name) override {
         unsigned interest = Matches(dos::DosNameFromHost(name)) ? kNameMatches : 0;
-        if (allowed_ != arc::kNoKinds && arc::MayBeArchive(std::string(dir).append(name))) {
+        if (MayBeArchive(dir, name)) {
             interest |= kMayBeArchive;
         }
         return interest;
     }
 
-    // Reading an archive's headers costs about as much as eight status calls.
     unsigned Cost(unsigned interest) const override {
-        return (interest & kMayBeArchive) != 0 ? 8 : 1;
+        return (interest & kMayBeArchive) != 0 ? tools::kArchiveReadCost : 1;
     }
 
-    std::unique_ptr<dos::FileReader> NewReader() override;
-
-    bool Matches(const std::string& dos_name) const { return arc::MatchMaskList(masks_, dos_name); }
-    arc::KindSet allowed() const { return allowed_; }
-    arc::KindSet sfx() const { return sfx_; }
-    dos::ResultBudget& budget() { return budget_; }
-
-  private:
-    const std::string masks_;
-    const arc::KindSet allowed_;
-    const arc::KindSet sfx_;
-    dos::ResultBudget budget_{kHeldMembers};
-};
-
-// Finds a file's details and an archive's matching members ahead of the search, on one thread.
-class FinderReader : public dos::FileReader {
-  public:
-    explicit FinderReader(FinderWork& work) : work_(work) {
-        arc::SetAllowedKinds(work.allowed());
-        arc::SetSfxKinds(work.sfx());
-    }
-
-    std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
-                                          const std::string& path, unsigned interest) override {
-        auto found = std::make_unique<FileFound>(work_.budget());
+    std::unique_ptr<dos::FileResult> Read(arc::ArchiveReader& reader, const tools::FileAt& file,
+                                          unsigned interest) override {
+        auto found = std::make_unique<FileFound>(budget());
         if ((interest & kNameMatches) != 0) {
-            if (const auto details = dos::ReadFileDetails(dir_fd, name)) {
+            if (const auto details = dos::ReadFileDetails(file.dir_fd, file.name)) {
                 found->name_found = true;
                 found->size = static_cast<std::int64_t>(details->size);
                 found->stamp = arc::DosStampFromUnixTime(details->modified);
             }
         }
         if ((interest & kMayBeArchive) != 0) {
-            ReadMembers(dir_fd, name, path, *found);
+            ReadAhead(reader, file, *found);
         }
         return found;
     }
 
-  private:
-    void ReadMembers(int dir_fd, std::string_view name, const std::string& path, FileFound& found) {
-        arc::ArcEntry member;
-        arc::OpenArchiveAt(dir_fd, name, path, member);
-        bool others = false;
-        while (arc::ArcError() == arc::kArcOk) {
-            if (!member.Name.empty() && work_.Matches(MemberDosName(member))) {
-                if (!found.members.Add({member, others})) {
-                    found.read_later = true;
-                    found.members.Clear();
-                    break;
-                }
-                others = false;
-            } else {
-                others = true;
-            }
-            arc::NextEntry(member);
-        }
-        found.others_at_end = others;
-        arc::CloseArchive();
+    bool Keeps(const arc::ArcEntry& member) const override {
+        return !member.Name.empty() && Matches(MemberDosName(member));
     }
-
-    FinderWork& work_;
 };
 
-std::unique_ptr<dos::FileReader> FinderWork::NewReader() {
-    return std::make_unique<FinderReader>(*this);
-}
-
-class Finder {
+class Finder : private tools::MemberVisitor {
   public:
     Finder(Console& out, dos::Keyboard& keyboard, const Settings& settings)
-        : out_(out), keyboard_(keyboard), settings_(settings), work_(settings) {}
+        : out_(out), keyboard_(keyboard), settings_(settings), work_(settings.line) {}
 
     // One search root: starts with Abort false.
     void SearchRoot(const std::string& root) {
@@ -274,56 +198,16 @@ class Finder {
                 PrintFind(FindName{entry.name}, found->size, found->stamp);
             }
             if (!Stopped()) {
-                if (found->read_later) {
-                    SearchArchive(entry.name);
-                } else {
-                    PrintMembers(entry.name, *found);
-                }
+                work_.VisitMembers(*found, *walk_, entry.name, *this);
             }
         }
     }
 
-    // The members found ahead, with the keys asked for as if each member were read now.
-    void PrintMembers(std::string_view name, const FileFound& found) {
-        for (const FileFound::Member& m : found.members) {
-            if (m.after_others) {
-                if (Stopped()) {
-                    return;
-                }
-                PollKeys();
-            }
-            if (Stopped()) {
-                return;
-            }
-            PollKeys();
-            PrintMember(name, m.entry);
-            if (ended_) {
-                return;
-            }
-        }
-        if (found.others_at_end && !Stopped()) {
-            PollKeys();
-        }
-    }
+    // The keys are asked for before each member of an archive, as the search goes on.
+    bool GoesOn() override { return !Stopped(); }
+    void BeforeMember() override { PollKeys(); }
 
-    void SearchArchive(std::string_view name) {
-        const std::string path = walk_->path() + std::string(name);
-        arc::ArcEntry member;
-        arc::OpenArchiveAt(walk_->DirectoryHandle(), name, path, member);
-        while (arc::ArcError() == arc::kArcOk && !Stopped()) {
-            PollKeys();
-            if (!member.Name.empty() && work_.Matches(MemberDosName(member))) {
-                PrintMember(name, member);
-            }
-            if (ended_) {
-                break;
-            }
-            arc::NextEntry(member);
-        }
-        arc::CloseArchive();
-    }
-
-    void PrintMember(std::string_view name, const arc::ArcEntry& member) {
+    void Member(std::string_view name, const arc::ArcEntry& member) override {
         PrintHeading();
         PrintFind(FindName{name, &member}, member.OrigSize, member.Stamp);
     }
@@ -359,14 +243,13 @@ class Finder {
     }
 
     void PrintFind(const FindName& n, std::int64_t size, std::uint32_t stamp) {
-        const arc::UnpackedStamp s = arc::UnpackStamp(stamp);
         out_.Put("    ");
         const bool filled = PutFindName(n);
         out_.PutNumber(std::to_string(size), 10, !filled);
         out_.Put("  ");
-        out_.Put(arc::DatePicture("dd.mm.yy", s.Day, s.Month, s.Year));
+        out_.Put(tools::DateText(stamp));
         out_.Put("  ");
-        out_.Put(arc::TimePicture("hh:mm", arc::TimeOfDay(s.Hour, s.Minute, 0)));
+        out_.Put(tools::TimeText(stamp));
         if (settings_.JumpMode) {
             out_.Put("  Jump?");
             out_.Flush();
@@ -424,73 +307,39 @@ class Finder {
 // any mask parameter nothing could be found, so the help stands in for a walk that would print
 // nothing.
 bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
-    bool any_mask = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view parameter = argv[i];
-        if (dos::AnswerLongOption(out, kTexts, parameter)) {
-            return false;
-        }
-        if (dos::IsSwitch(parameter)) {
-            switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {
-                case '?':
-                case 'H':
-                    PrintHelp(out);
-                    return false;
-                case 'S':
-                    arc::SetSfxKinds(arc::kAllKinds);
-                    break;
-                case 'N':
-                    arc::SetAllowedKinds(arc::kNoKinds);
-                    break;
-                case 'J':
-                    settings.JumpMode = true;
-                    break;
-                case 'A':
-                    settings.AllDrives = true;
-                    settings.DriveList = dos::EnumerateDrives();
-                    break;
-                case 'M':
-                    PrintMethods(out);
-                    return false;
-                default:
-                    break;
-            }
-            continue;
-        }
-        const dos::MaskParameter mask = dos::SplitMaskParameter(parameter);
-        settings.StartDir = mask.dir;
-        dos::AppendMask(settings.MaskList, mask.mask);
-        any_mask = true;
-    }
-    if (!any_mask) {
-        PrintHelp(out);
+    // Besides -?, -m and -a, which both programs have.
+    const tools::ProgramSwitch switches[] = {
+        {'S', [](tools::CommandLine& line) { line.Kinds.SfxKinds = arc::kAllKinds; }},
+        {'N', [](tools::CommandLine& line) { line.Kinds.AllowedKinds = arc::kNoKinds; }},
+        {'J', [&settings](tools::CommandLine&) { settings.JumpMode = true; }},
+    };
+    const tools::CommandLineRules rules{kTexts, switches, tools::StartDirRule::LastMaskParameter};
+    if (!tools::ReadCommandLine(argc, argv, rules, settings.line, out)) {
         return false;
     }
-    if (settings.StartDir.empty()) {
-        settings.StartDir = dos::DriveRoot(dos::CurrentDrive());
+    if (!settings.line.AnyMask) {
+        tools::PutHelp(out, kTexts);
+        return false;
+    }
+    if (settings.line.StartDir.empty()) {
+        settings.line.StartDir = dos::DriveRoot(dos::CurrentDrive());
     }
     return true;
 }
 
 int Run(int argc, char** argv) {
     Console out(dos::OutputFormFromLocale());
-    arc::SetAllowedKinds(arc::kAllKinds);
-    arc::SetSfxKinds(arc::kNoKinds);
     Settings settings;
     if (!ReadParameters(argc, argv, settings, out)) {
         return 0;
     }
     dos::Keyboard keyboard;
     Finder finder(out, keyboard, settings);
-    if (settings.AllDrives) {
-        for (const char drive : settings.DriveList) {
-            finder.SearchRoot(dos::DriveRoot(drive));
-            if (finder.ended()) {
-                break;
-            }
+    for (const std::string& root : tools::SearchRoots(settings.line)) {
+        finder.SearchRoot(root);
+        if (finder.ended()) {
+            break;
         }
-    } else {
-        finder.SearchRoot(settings.StartDir);
     }
     return 0;
 }

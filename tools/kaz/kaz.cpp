@@ -6,16 +6,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "arc/archive.h"
 #include "arc/kinds.h"
-#include "arc/masks.h"
 #include "arc/text_forms.h"
+#include "archive_work.h"
 #include "code_page_437.h"
+#include "command_line.h"
 #include "console.h"
-#include "drives.h"
-#include "parameters.h"
+#include "stamp_text.h"
 #include "tree_walk.h"
 
 namespace kaz {
@@ -24,8 +23,7 @@ namespace {
 using dos::Console;
 using dos::Text;
 
-// The help text, code page 437 (0x84 ä, 0x81 ü): the title and the lines after the version.
-constexpr std::string_view kHelpTitle = "KAZ   KAtalog Zeigen";
+// The lines of the help text after the version line.
 constexpr std::string_view kHelpLines[] = {
     "",
     "KAZ  zeigt die Inhalte von Archiven an.",
@@ -42,26 +40,17 @@ constexpr std::string_view kHelpLines[] = {
     "",
     "Bsp.:  KAZ -r e:\\*.zip *.zoo *.arj",
     "       Stellt auf Laufwerk E: alle ZIPs, ZOOs und ARJs dar.",
-    "",
-    "Ein Programm der Klockwarden-Suite,",
-    "geschrieben und gepflegt vom Klockwarden-Projekt.",
-    "",
-    "Freie Software: Benutzen, Kopieren und Weitergeben sind erlaubt.",
-    "Sie wird ohne jede Gew\x84hr f\x81r Fehlerfreiheit geliefert.",
 };
-// What the help and the version line show.
-constexpr dos::ProgramTexts kTexts{"KAZ", "3.1c", kHelpTitle, kHelpLines};
+// What the help and the version line show; the suite's lines end the help.
+constexpr dos::ProgramTexts kTexts{"KAZ", "3.1c", "KAZ   KAtalog Zeigen", kHelpLines};
 
 constexpr std::string_view kColumnRule =
     "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
 
 // Program state from the command line.
 struct Settings {
-    std::string StartDir;
-    std::string MaskList;
+    tools::CommandLine line;  // StartDir, MaskList, AllDrives, DriveList, SfxKinds
     bool Recurse = false;
-    bool AllDrives = false;
-    std::string DriveList;
 };
 
 // Totals over the whole run, wide enough for any tree.
@@ -82,116 +71,49 @@ std::string OneDecimal(double value) {
     return text;
 }
 
-void PrintHelp(Console& out) {
-    dos::PutHelpText(out, kTexts);
-}
-
-void PrintMethods(Console& out) {
-    arc::ListSfxTable([&out](std::string_view line) { out.PutLine(line); });
-}
-
-// What the walk's reading threads find out about an archive: its kind and members.
-struct ArchiveRead : dos::FileResult {
-    explicit ArchiveRead(dos::ResultBudget& budget) : members(budget) {}
-
-    bool opened = false;  // the first member could be read: the archive has a heading
-    arc::ArcKind kind = arc::kKindNone;
-    dos::HeldList<arc::ArcEntry> members;  // those with a name
-    bool read_later = false;  // more members than may be held: the lister reads it itself
-};
-
-// Members read ahead of the listing that may be held at once.
-constexpr std::int64_t kHeldMembers = 1 << 16;
-
-// Reads an archive's members ahead of the listing, on one thread.
-class ListerReader : public dos::FileReader {
+// The files whose names match the masks and that can be archives; every member with a name.
+class ListerWork : public tools::ArchiveWork {
   public:
-    ListerReader(dos::ResultBudget& budget, arc::KindSet allowed, arc::KindSet sfx)
-        : budget_(budget) {
-        arc::SetAllowedKinds(allowed);
-        arc::SetSfxKinds(sfx);
-    }
-
-    std::unique_ptr<dos::FileResult> Read(int dir_fd, std::string_view name,
-                                          const std::string& path, unsigned) override {
-        auto read = std::make_unique<ArchiveRead>(budget_);
-        arc::ArcEntry entry;
-        arc::OpenArchiveAt(dir_fd, name, path, entry);
-        read->opened = arc::ArcError() == arc::kArcOk;
-        read->kind = entry.Kind;
-        while (arc::ArcError() == arc::kArcOk) {
-            if (!entry.Name.empty() && !read->members.Add(entry)) {
-                read->read_later = true;
-                break;
-            }
-            arc::NextEntry(entry);
-        }
-        arc::CloseArchive();
-        return read;
-    }
-
-  private:
-    dos::ResultBudget& budget_;
-};
-
-class ListerWork : public dos::FileWork {
-  public:
-    explicit ListerWork(const Settings& settings)
-        : masks_(settings.MaskList), allowed_(arc::AllowedKinds()), sfx_(arc::SfxKinds()) {}
+    explicit ListerWork(const tools::CommandLine& line) : ArchiveWork(line.MaskList, line.Kinds) {}
 
     unsigned Interest(std::string_view dir, std::string_view name) override {
-        return arc::MatchMaskList(masks_, dos::DosNameFromHost(name)) &&
-                       arc::MayBeArchive(std::string(dir).append(name))
-                   ? 1
-                   : 0;
+        return Matches(dos::DosNameFromHost(name)) && MayBeArchive(dir, name) ? 1 : 0;
     }
 
-    // Reading an archive's headers costs about as much as eight status calls.
-    unsigned Cost(unsigned) const override { return 8; }
+    unsigned Cost(unsigned) const override { return tools::kArchiveReadCost; }
 
-    std::unique_ptr<dos::FileReader> NewReader() override {
-        return std::make_unique<ListerReader>(budget_, allowed_, sfx_);
+    std::unique_ptr<dos::FileResult> Read(arc::ArchiveReader& reader, const tools::FileAt& file,
+                                          unsigned) override {
+        auto held = std::make_unique<tools::HeldArchive>(budget());
+        ReadAhead(reader, file, *held);
+        return held;
     }
 
-  private:
-    const std::string masks_;
-    const arc::KindSet allowed_;
-    const arc::KindSet sfx_;
-    dos::ResultBudget budget_{kHeldMembers};
+    bool Keeps(const arc::ArcEntry& member) const override { return !member.Name.empty(); }
 };
 
-class Lister {
+class Lister : private tools::MemberVisitor {
   public:
     Lister(Console& out, const Settings& settings)
-        : out_(out), settings_(settings), work_(settings) {}
+        : out_(out), settings_(settings), work_(settings.line) {}
 
     // The walk gives the entries of each directory in order, with -r a subdirectory's tree at
     // its place; directories are never matched against the masks.
     void ListTree(const std::string& p) {
         dos::TreeWalk walk(p, work_,
                            dos::WalkOptions{settings_.Recurse, dos::DefaultWalkThreads()});
+        walk_ = &walk;
         dos::WalkEntry entry;
         while (walk.Next(entry)) {
             if (entry.directory) {
                 walk.Enter();
                 continue;
             }
-            const auto* read = static_cast<const ArchiveRead*>(entry.result.get());
-            if (read == nullptr) {
-                continue;
-            }
-            const std::string path = walk.path() + std::string(entry.name);
-            if (read->read_later) {
-                ListArchive(walk.DirectoryHandle(), entry.name, path);
-                continue;
-            }
-            if (read->opened) {
-                PrintHeading(read->kind, path);
-            }
-            for (const arc::ArcEntry& member : read->members) {
-                HandleEntry(member);
+            if (const auto* read = static_cast<const tools::HeldArchive*>(entry.result.get())) {
+                work_.VisitMembers(*read, walk, entry.name, *this);
             }
         }
+        walk_ = nullptr;
     }
 
     void PrintTotals() {
@@ -214,33 +136,18 @@ class Lister {
     }
 
   private:
-    void ListArchive(int dir_fd, std::string_view name, const std::string& path) {
-        arc::ArcEntry entry;
-        arc::OpenArchiveAt(dir_fd, name, path, entry);
-        if (arc::ArcError() == arc::kArcOk) {
-            PrintHeading(entry.Kind, path);
-        }
-        while (arc::ArcError() == arc::kArcOk) {
-            HandleEntry(entry);
-            arc::NextEntry(entry);
-        }
-        arc::CloseArchive();
-    }
-
-    void PrintHeading(arc::ArcKind kind, const std::string& path) {
+    // An archive with a first member has a heading.
+    void Opened(std::string_view name, arc::ArcKind kind) override {
         out_.EndLine();
         out_.Put(arc::KindName(kind));
         out_.Put(": ");
-        out_.Put(path, Text::Host);
+        out_.Put(walk_->path() + std::string(name), Text::Host);
         out_.EndLine();
         out_.Put(kColumnRule);
         out_.EndLine();
     }
 
-    void HandleEntry(const arc::ArcEntry& entry) {
-        if (entry.Name.empty()) {
-            return;
-        }
+    void Member(std::string_view, const arc::ArcEntry& entry) override {
         totals_.TotalOrig += entry.OrigSize;
         totals_.TotalPacked += entry.PackedSize;
         totals_.TotalCount += 1;
@@ -249,7 +156,6 @@ class Lister {
     }
 
     void PrintMemberLine(const arc::ArcEntry& entry, std::int64_t orig) {
-        const arc::UnpackedStamp stamp = arc::UnpackStamp(entry.Stamp);
         const double ratio =
             static_cast<double>(entry.PackedSize) * 100.0 / static_cast<double>(orig);
         const Text kind = entry.NameIsUtf8 ? Text::Utf8 : Text::Dos;
@@ -258,9 +164,9 @@ class Lister {
         out_.PutNumber(Decimal(entry.PackedSize), 10);
         out_.PutNumber(OneDecimal(ratio), 8);
         out_.Put(std::string(6, ' '));
-        out_.Put(arc::DatePicture("dd.mm.yy", stamp.Day, stamp.Month, stamp.Year));
+        out_.Put(tools::DateText(entry.Stamp));
         out_.Put(std::string(2, ' '));
-        out_.Put(arc::TimePicture("hh:mm", arc::TimeOfDay(stamp.Hour, stamp.Minute, 0)));
+        out_.Put(tools::TimeText(entry.Stamp));
         out_.Put(std::string(3, ' '));
         out_.PutRight(arc::HexLong(entry.Crc), 10);
         out_.EndLine();
@@ -269,69 +175,38 @@ class Lister {
     Console& out_;
     const Settings& settings_;
     ListerWork work_;
+    dos::TreeWalk* walk_ = nullptr;
     Totals totals_;
 };
 
 // Reads the parameters; false when a switch ended the program (help, version, methods list).
 bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view parameter = argv[i];
-        if (dos::AnswerLongOption(out, kTexts, parameter)) {
-            return false;
-        }
-        if (dos::IsSwitch(parameter)) {
-            switch (parameter.size() < 2 ? '\0' : arc::UpcaseChar(parameter[1])) {
-                case '?':
-                case 'H':
-                    PrintHelp(out);
-                    return false;
-                case 'R':
-                    settings.Recurse = true;
-                    break;
-                case 'S':
-                    arc::SetSfxKinds(arc::kNoKinds);
-                    break;
-                case 'A':
-                    settings.AllDrives = true;
-                    settings.DriveList = dos::EnumerateDrives();
-                    break;
-                case 'M':
-                    PrintMethods(out);
-                    return false;
-                default:
-                    break;
-            }
-            continue;
-        }
-        const dos::MaskParameter mask = dos::SplitMaskParameter(parameter);
-        if (settings.StartDir.empty()) {
-            settings.StartDir = mask.dir;
-        }
-        dos::AppendMask(settings.MaskList, mask.mask);
+    // Besides -?, -m and -a, which both programs have.
+    const tools::ProgramSwitch switches[] = {
+        {'R', [&settings](tools::CommandLine&) { settings.Recurse = true; }},
+        {'S', [](tools::CommandLine& line) { line.Kinds.SfxKinds = arc::kNoKinds; }},
+    };
+    const tools::CommandLineRules rules{kTexts, switches, tools::StartDirRule::FirstDirectoryPart};
+    if (!tools::ReadCommandLine(argc, argv, rules, settings.line, out)) {
+        return false;
     }
-    if (settings.MaskList.empty() || settings.MaskList == "*") {
-        settings.MaskList = "*.$";
+    std::string& masks = settings.line.MaskList;
+    if (masks.empty() || masks == "*") {
+        masks = "*.$";
     }
     return true;
 }
 
 int Run(int argc, char** argv) {
     Console out(dos::OutputFormFromLocale());
-    arc::SetAllowedKinds(arc::kAllKinds);
-    arc::SetSfxKinds(arc::kAllKinds);
     Settings settings;
-    if (!ReadParameters(argc, argv, settings, out)) {
-        return 0;
-    }
-    Lister lister(out, settings);
-    if (settings.AllDrives) {
-        for (const char drive : settings.DriveList) {
-            lister.ListTree(dos::DriveRoot(drive));
+    if (ReadParameters(argc, argv, settings, out)) {
+        Lister lister(out, settings);
+        for (const std::string& root : tools::SearchRoots(settings.line)) {
+            lister.ListTree(root);
         }
-    } else {
-        lister.ListTree(settings.StartDir);
+        lister.PrintTotals();
     }
-    lister.PrintTotals();
     return 0;
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 
-// Reading an archive's member directory, one member at a time.
+// Reading an archive's member directory, one member at a time, through a reader that the caller
+// owns: it holds the kind settings it was made with, the one open archive and the status of its
+// last operation. A reader is used on one thread; a program that reads archives on several
+// threads gives each its own.
 //
-// How a program uses it (one archive open at a time; the library's state, the open archive,
-// the status and the kind settings, belongs to the calling thread, so a thread that reads
-// archives sets the kinds it wants itself):
-//
-//     arc::SetAllowedKinds(arc::kAllKinds);   // and arc::SetSfxKinds(...) per the switches
-//     arc::ArcEntry entry;                    // the caller owns the entry
-//     arc::OpenArchive(path, entry);          // recognises the kind, reads the first member
-//     while (arc::ArcError() == arc::kArcOk) {
-//         if (!entry.Name.empty()) use(entry);   // empty names (directories) are skipped
-//         arc::NextEntry(entry);
+//     arc::ArchiveReader reader(kinds);           // the kinds of the command line
+//     arc::ArcEntry entry;                        // the caller owns the entry
+//     reader.OpenArchive(path, entry);            // recognises the kind, reads the first member
+//     while (reader.ArcError() == arc::kArcOk) {
+//         if (!entry.Name.empty()) use(entry);    // empty names (directories) are skipped
+//         reader.NextEntry(entry);
 //     }
-//     arc::CloseArchive();                    // always, whatever the status
+//     reader.CloseArchive();                      // always, whatever the status
 //
 // OpenArchive and NextEntry also return the new status. `path` is a host path, opened as given;
 // its upper-cased form decides the kind by extension. Names and texts are bytes as stored in
@@ -22,6 +21,7 @@
 // decompressed and no CRC is checked.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,27 +56,64 @@ inline constexpr std::uint8_t kArcNotAllowed = 240;  // kind 0 or not in Allowed
 // 4 too many open files, 5 access denied, 150 + n for critical error n (152 drive not ready,
 // 161 read fault).
 
-// Status of the last library operation; keeps its value until the next call.
-std::uint8_t ArcError();
+namespace detail {
+struct OpenArchiveState;
+}
 
-// Opens `path` as an archive (closing a still open one first) and reads the first member.
-std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry);
+class ArchiveReader {
+  public:
+    explicit ArchiveReader(KindSettings kinds = {});
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-// The same for the file `name` of the directory whose handle is `dirFd`, so that no path length
-// limits the open; `path` is the file's path as the program shows it and decides the kind.
-std::uint8_t OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
-                           ArcEntry& entry);
+    const KindSettings& Kinds() const { return kinds_; }
 
-// The same for a file already opened (tests, fuzzing): `path` decides the kind as above.
-std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry);
+    // Status of the last operation; keeps its value until the next call.
+    std::uint8_t ArcError() const { return error_; }
 
-// Reads the next member into `entry`. Once the open or a step has given a status other than
-// 0, the walk is over: NextEntry reads nothing more and gives 1 until the archive is closed
-// (5 when none is open).
-std::uint8_t NextEntry(ArcEntry& entry);
+    // Opens `path` as an archive (closing a still open one first) and reads the first member.
+    std::uint8_t OpenArchive(std::string_view path, ArcEntry& entry);
 
-// Closes the open archive; status 5 when none is open.
-std::uint8_t CloseArchive();
+    // The same for the file `name` of the directory whose handle is `dirFd`, so that no path
+    // length limits the open; `path` is the file's path as the program shows it and decides the
+    // kind.
+    std::uint8_t OpenArchiveAt(int dirFd, std::string_view name, std::string_view path,
+                               ArcEntry& entry);
+
+    // The same for a file already opened (tests, fuzzing): `path` decides the kind as above.
+    std::uint8_t OpenArchiveFile(ArchiveFile file, std::string_view path, ArcEntry& entry);
+
+    // Reads the next member into `entry`. Once the open or a step has given a status other
+    // than 0, the walk is over: NextEntry reads nothing more and gives 1 until the archive is
+    // closed (5 when none is open).
+    std::uint8_t NextEntry(ArcEntry& entry);
+
+    // Closes the open archive; status 5 when none is open.
+    std::uint8_t CloseArchive();
+
+    // Kind of the file just opened as `file` under `path`: by extension first (no read), then,
+    // for paths containing .EXE or .COM, by the rows of SfxTable whose kind is in SfxKinds. On a
+    // self-extractor match the file is left positioned at the row's Start. 0 when nothing
+    // matched.
+    ArcKind DetectKind(ArchiveFile& file, std::string_view path) const;
+
+    // Whether a file under `path` can be anything but status 240 to OpenArchive: its extension
+    // gives an allowed kind, or it is a program (.EXE/.COM in the path) and a self-extractor row
+    // of a kind both tried and allowed exists. When not, the file need not be opened at all.
+    // Like DetectKind it reads only the kind settings, so a reader that is never opened may
+    // answer it for several threads at once.
+    bool MayBeArchive(std::string_view path) const;
+
+  private:
+    std::uint8_t SetError(std::uint8_t status);
+    std::uint8_t WalkOneMember(ArcEntry& entry);
+
+    const KindSettings kinds_;
+    std::uint8_t error_ = kArcOk;
+    bool isOpen_ = false;
+    std::unique_ptr<detail::OpenArchiveState> open_;  // the walk of the open archive
+};
 
 #if ARC_LISTER
 // 239 for a member with a negative size or an impossible time or date (hour, minute, second,

@@ -1,7 +1,8 @@
 #pragma once
 
 // Archive kinds and their recognition: by the extension at the end of a path, and for programs
-// (.EXE/.COM) by the signature bytes of known self-extractor stubs.
+// (.EXE/.COM) by the signature bytes of known self-extractor stubs. Recognition that depends on
+// the kind settings (DetectKind, MayBeArchive) is asked of a reader (archive.h).
 
 #include <array>
 #include <cstdint>
@@ -39,13 +40,14 @@ constexpr bool InSet(KindSet set, ArcKind kind) {
     return (set & KindBit(kind)) != 0;
 }
 
-// Library settings. AllowedKinds: the kinds OpenArchive accepts (initially {1..7}).
-// SfxKinds: the kinds whose self-extractor rows DetectKind tries (lister initially {1..7},
-// finder initially empty).
-KindSet AllowedKinds();
-void SetAllowedKinds(KindSet kinds);
-KindSet SfxKinds();
-void SetSfxKinds(KindSet kinds);
+// The kind settings of a reader (ArchiveReader, archive.h), given when it is made.
+// AllowedKinds: the kinds OpenArchive accepts. SfxKinds: the kinds whose self-extractor rows
+// DetectKind tries. The defaults are the initial settings of the variant: every kind allowed;
+// the lister tries every self-extractor row, the finder none.
+struct KindSettings {
+    KindSet AllowedKinds = kAllKinds;
+    KindSet SfxKinds = ARC_LISTER ? kAllKinds : kNoKinds;
+};
 
 // One row of the self-extractor table. A marker is compared byte for byte at its offset.
 struct SfxSignature {
@@ -81,17 +83,6 @@ std::string_view KindName(ArcKind kind);
 // The first eight rows of the lister's table, without the volume pattern.
 extern const std::array<ExtPattern, 8> ExtTable;
 #endif
-
-// Kind of the file just opened as `file` under `path`: by extension first (no read), then, for
-// paths containing .EXE or .COM, by the rows of SfxTable whose kind is in SfxKinds. On a
-// self-extractor match the file is left positioned at the row's Start. 0 when nothing matched.
-ArcKind DetectKind(ArchiveFile& file, std::string_view path);
-
-// Whether a file under `path` can be anything but status 240 to OpenArchive with the present
-// settings: its extension gives an allowed kind, or it is a program (.EXE/.COM in the path) and
-// a self-extractor row of a kind both tried and allowed exists. When not, the file need not be
-// opened at all.
-bool MayBeArchive(std::string_view path);
 
 // Whether marker 1 or 2 of `row` stands at its offset in `file`. A short read is a non-match.
 bool SfxMatch(const SfxSignature& row, int marker, ArchiveFile& file);
