@@ -1,5 +1,5 @@
 // Matching names against mask lists the way the tools do on every file and member of a walk:
-// the list given as text to MatchMaskList for each name, or compiled once into a MaskMatcher.
+// compiled once into a MaskMatcher, or given as text to MatchMaskList for each name.
 //   one mask        "*.TXT", the usual search
 //   ten masks       a list of ten patterns, the name matching none
 //   many names      40,000 plain names, as a shell expands a glob, and one pattern
@@ -54,7 +54,6 @@ void BM_MatchMaskList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Names().size()));
 }
 
-#ifndef MASK_BENCH_LIST_ONLY
 void BM_MaskMatcher(benchmark::State& state) {
     const arc::MaskMatcher matcher(ListOf(static_cast<int>(state.range(0))));
     std::int64_t matched = 0;
@@ -67,10 +66,8 @@ void BM_MaskMatcher(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Names().size()));
 }
 BENCHMARK(BM_MaskMatcher)->ArgName("list")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-#endif
 
+// As text the list is compiled for every name (40,000 plain names: some milliseconds a name).
 BENCHMARK(BM_MatchMaskList)->ArgName("list")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-// The text of 40,000 names is read again for every name: a few iterations say enough.
-BENCHMARK(BM_MatchMaskList)->ArgName("list")->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
