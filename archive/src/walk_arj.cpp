@@ -19,9 +19,10 @@ constexpr std::uint8_t kId1 = 0x60, kId2 = 0xEA;
 constexpr std::size_t kPrefixSize = 4;  // id and basic header size
 constexpr std::size_t kMinRead = 34;
 constexpr std::size_t kBasicSizeAt = 2;
-// Offsets into the header counted from the id, as the layout lists them.
+// Offsets into the header counted from the id, as the layout lists them. The date-time field
+// holds a DOS time and date, or a Unix time from a Unix host.
 constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kFileTypeAt = 10,
-                      kStampAt = 12, kTimeAt = 12, kDateAt = 14, kPackedAt = 16, kOrigAt = 20,
+                      kDateTimeAt = 12, kTimeAt = 12, kDateAt = 14, kPackedAt = 16, kOrigAt = 20,
                       kCrcAt = 24;
 constexpr std::uint8_t kMainHeaderType = 2;
 constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ writes
@@ -132,7 +133,7 @@ std::uint8_t ArjNext(OpenArchiveState& s, ArcEntry& e) {
     }
     e.Kind = kKindArj;
     e.Method = h.U8(kMethodAt);
-    e.Stamp = h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kStampAt))
+    e.Stamp = h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kDateTimeAt))
                                            : h.DosStamp(kTimeAt, kDateAt);
     e.PackedSize = h.S32(kPackedAt);
     e.OrigSize = h.S32(kOrigAt);
