@@ -50,6 +50,17 @@ PartViews SplitViews(std::string_view path) {
     return parts;
 }
 
+// Lister: takes the "-" off an exclusion mask and says whether it was one.
+bool TakeExclusionMark([[maybe_unused]] std::string_view& mask) {
+#if ARC_LISTER
+    if (!mask.empty() && mask.front() == '-') {
+        mask.remove_prefix(1);
+        return true;
+    }
+#endif
+    return false;
+}
+
 }  // namespace
 
 NameParts SplitName(std::string_view path) {
@@ -96,13 +107,7 @@ bool MatchMask(std::string_view mask, std::string_view name) {
     if (mask.empty()) {
         return false;
     }
-    bool invert = false;
-#if ARC_LISTER
-    if (mask.front() == '-') {
-        mask.remove_prefix(1);
-        invert = true;
-    }
-#endif
+    const bool invert = TakeExclusionMark(mask);
     const PartViews m = SplitViews(mask);
     const PartViews n = SplitViews(name);
     bool outcome = MatchPart(m.Name, n.Name) && MatchPart(m.Ext, n.Ext);
@@ -149,13 +154,7 @@ void MaskMatcher::Add(std::string_view mask, std::size_t order) {
     if (mask.empty()) {
         return;  // matches nothing, so it changes no result
     }
-    bool excludes = false;
-#if ARC_LISTER
-    if (mask.front() == '-') {
-        mask.remove_prefix(1);
-        excludes = true;
-    }
-#endif
+    const bool excludes = TakeExclusionMark(mask);
     const PartViews parts = SplitViews(mask);
     if (IsWild(parts.Name) || IsWild(parts.Ext)) {
         wild_.push_back({std::string(parts.Name), std::string(parts.Ext), order, excludes});

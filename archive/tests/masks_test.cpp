@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace arc {
@@ -57,45 +58,38 @@ TEST(MatchMaskList, FollowsTheVariantRules) {
     }
 }
 
-// A matcher compiled once gives for every name what the list gives; plain names and wildcard
-// masks mixed, in list order.
+// Plain names and patterns mixed, in list order.
+const MaskCase kMatcherCases[] = {
+    // Plain masks match their parts: "A." and "A" are the same name without extension.
+    {"X.ZIP;A.;Y.ZIP", "a", true, true},
+    {"A.B.C", "A.B.C", true, true},
+    {"A.B.C", "A.BC", false, false},
+    {"A.ZIP", "B/A.ZIP", true, true},
+    // The last mask that matches decides in the lister, plain or not.
+    {"A.ZIP;-*.ZIP", "A.ZIP", false, true},
+    {"-*.ZIP;A.ZIP", "A.ZIP", true, true},
+    {"-*.ZIP;A.ZIP", "B.ZIP", false, false},
+    {"*.ZIP;-A.ZIP;A*.ZIP", "A.ZIP", true, true},
+    {"*.ZIP;-A.ZIP;B*.ZIP", "A.ZIP", false, true},
+    {"A.ZIP;-A.ZIP", "A.ZIP", false, true},
+    {"-A.ZIP;A.ZIP", "A.ZIP", true, true},
+    {"-A.ZIP;B.ZIP;-C.ZIP", "D.ZIP", true, false},
+    // "$" and "?" make a mask a pattern; "A$" is a plain name.
+    {"X.A$", "X.A$", true, true},
+    {"X.A$", "X.ARJ", false, false},
+    {"X.$", "X.ARJ", true, true},
+    {"$.TXT", "ZIP.TXT", true, true},
+};
+
+// A matcher compiled once gives for every name what the list gives.
 TEST(MaskMatcher, AnswersLikeTheListForEveryName) {
-    for (const auto& c : kMaskCases) {
-        const MaskMatcher matcher(c.list);
-        EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
-            << c.list << " vs " << c.name;
-    }
-    struct Case {
-        const char* list;
-        const char* name;
-        bool lister;
-        bool finder;
-    };
-    const Case cases[] = {
-        // Plain masks match their parts: "A." and "A" are the same name without extension.
-        {"X.ZIP;A.;Y.ZIP", "a", true, true},
-        {"A.B.C", "A.B.C", true, true},
-        {"A.B.C", "A.BC", false, false},
-        {"A.ZIP", "B/A.ZIP", true, true},
-        // The last mask that matches decides in the lister, plain or not.
-        {"A.ZIP;-*.ZIP", "A.ZIP", false, true},
-        {"-*.ZIP;A.ZIP", "A.ZIP", true, true},
-        {"-*.ZIP;A.ZIP", "B.ZIP", false, false},
-        {"*.ZIP;-A.ZIP;A*.ZIP", "A.ZIP", true, true},
-        {"*.ZIP;-A.ZIP;B*.ZIP", "A.ZIP", false, true},
-        {"A.ZIP;-A.ZIP", "A.ZIP", false, true},
-        {"-A.ZIP;A.ZIP", "A.ZIP", true, true},
-        {"-A.ZIP;B.ZIP;-C.ZIP", "D.ZIP", true, false},
-        // "$" and "?" make a mask a pattern; "A$" is a plain name.
-        {"X.A$", "X.A$", true, true},
-        {"X.A$", "X.ARJ", false, false},
-        {"X.$", "X.ARJ", true, true},
-        {"$.TXT", "ZIP.TXT", true, true},
-    };
-    for (const auto& c : cases) {
-        const MaskMatcher matcher(c.list);
-        EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
-            << c.list << " vs " << c.name;
+    const std::span<const MaskCase> tables[] = {kMaskCases, kMatcherCases};
+    for (const std::span<const MaskCase> table : tables) {
+        for (const MaskCase& c : table) {
+            const MaskMatcher matcher(c.list);
+            EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
+                << c.list << " vs " << c.name;
+        }
     }
 }
 
