@@ -90,18 +90,32 @@ void SpinControl::Act(Notify action, int thumb) {
     emit SpinChanged(action);
 }
 
-void SpinControl::keyPressEvent(QKeyEvent* event) {
-    // The keys of a focused scroll bar.
-    static constexpr std::pair<int, Notify> kKeys[] = {
-        {Qt::Key_Up, Notify::LineUp},     {Qt::Key_Down, Notify::LineDown},
-        {Qt::Key_PageUp, Notify::PageUp}, {Qt::Key_PageDown, Notify::PageDown},
-        {Qt::Key_Home, Notify::Top},      {Qt::Key_End, Notify::Bottom},
-    };
-    for (const auto& [key, action] : kKeys) {
-        if (event->key() == key) {
-            Act(action);
-            return;
+namespace {
+
+// The keys of a focused scroll bar; a number field takes the first four, since Home and End move
+// its cursor.
+constexpr std::pair<int, Notify> kSpinnerKeys[] = {
+    {Qt::Key_Up, Notify::LineUp},     {Qt::Key_Down, Notify::LineDown},
+    {Qt::Key_PageUp, Notify::PageUp}, {Qt::Key_PageDown, Notify::PageDown},
+    {Qt::Key_Home, Notify::Top},      {Qt::Key_End, Notify::Bottom},
+};
+constexpr std::size_t kNumberFieldKeys = 4;
+
+std::optional<Notify> SpinnerAction(const QKeyEvent& event, std::size_t keys) {
+    for (std::size_t i = 0; i < keys; ++i) {
+        if (event.key() == kSpinnerKeys[i].first) {
+            return kSpinnerKeys[i].second;
         }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void SpinControl::keyPressEvent(QKeyEvent* event) {
+    if (const std::optional<Notify> action = SpinnerAction(*event, std::size(kSpinnerKeys))) {
+        Act(*action);
+        return;
     }
     QWidget::keyPressEvent(event);
 }
@@ -224,6 +238,17 @@ void NumberEdit::CarryToSpinner() {
     if (number && *number >= min_ && *number <= max_) {
         spinner_->SetPosition(*number);
     }
+}
+
+void NumberEdit::keyPressEvent(QKeyEvent* event) {
+    // Alone: Shift with them selects text.
+    const bool alone = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const std::optional<Notify> action = SpinnerAction(*event, kNumberFieldKeys);
+    if (alone && action && spinner_ != nullptr) {
+        spinner_->Act(*action);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 bool NumberEdit::Check(MessageBoxService& boxes) {

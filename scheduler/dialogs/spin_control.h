@@ -80,7 +80,8 @@ std::string NumberRangeMessage(int min, int max);
 // The editable number field paired with its spinner. It carries typed input to the spinner
 // itself: on every change of its text by the user, a number within Min..Max moves the spinner
 // (clamped into the spinner's range); the text stays as typed. Text set by the program (also
-// ShowSpinner) clears the modified state and is never fed back.
+// ShowSpinner) clears the modified state and is never fed back. Up, Down, PageUp and PageDown
+// work the spinner, as they do on the spinner itself, so the keyboard alone sets a number.
 class NumberEdit : public QLineEdit {
     Q_OBJECT
   public:
@@ -100,6 +101,9 @@ class NumberEdit : public QLineEdit {
     // Min..Max shows the range message ("Eingabefehler", exclamation icon, OK), then selects the
     // whole text and takes the focus. True when the text passes.
     bool Check(MessageBoxService& boxes);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::int16_t min_ = 0;

@@ -169,6 +169,35 @@ TEST(EntryEditor, TypedNumbersReachTheSpinnersWithinTheirBounds) {
     });
 }
 
+// The number fields take the keys of their spinners, so the keyboard alone sets a number.
+TEST(EntryEditor, NumberFieldsTakeTheSpinnersKeys) {
+    const struct {
+        const char* what;
+        int field;
+        Qt::Key key;
+        int spinner;
+        int position;
+        const char* shown;
+    } cases[] = {
+        {"Up in the hour", 112, Qt::Key_Up, 113, 15, "15"},
+        {"Down in the minute", 114, Qt::Key_Down, 115, 6, "06"},
+        {"PageUp in the day", 116, Qt::Key_PageUp, 117, 13, "13"},
+        {"PageDown in the year", 119, Qt::Key_PageDown, 120, 1991, "1991"},
+        {"PageDown in the count stops at its lowest", 128, Qt::Key_PageDown, 129, 1, "001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryList entries;
+        EntryForm form = NewEntryForm(kMarch3rd1996, "calc");
+        RunEditorOn(form, EditorMode::NewEntry, entries, [&](EntryEditorDialog& d) {
+            d.Edit(c.field)->setFocus();
+            QTest::keyClick(d.Edit(c.field), c.key);
+            EXPECT_EQ(d.Spin(c.spinner)->Position(), c.position);
+            EXPECT_EQ(d.Edit(c.field)->text(), c.shown);
+        });
+    }
+}
+
 TEST(EntryEditor, ConfirmationStopsAtTheFirstBadNumberWithItsRangeMessage) {
     const struct {
         const char* what;
