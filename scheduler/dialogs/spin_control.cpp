@@ -1,5 +1,7 @@
 #include "spin_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -28,10 +30,67 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType arrow) {
     return button;
 }
 
+// What assistive technology sees of a spinner: a spin box with a value and no children (the
+// arrows are its increase and decrease actions).
+class AccessibleSpinControl : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit AccessibleSpinControl(SpinControl* spin)
+        : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        switch (type) {
+            case QAccessible::Name:
+                return Spin().Name();
+            case QAccessible::Value:
+                return QString::number(Spin().Position());
+            default:
+                return QAccessibleWidget::text(type);
+        }
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QVariant currentValue() const override { return int(Spin().Position()); }
+    // As the thumb moved by the user, so the dialog hears of it.
+    void setCurrentValue(const QVariant& value) override {
+        Spin().Act(Notify::ThumbPosition, value.toInt());
+    }
+    QVariant maximumValue() const override { return int(Spin().High()); }
+    QVariant minimumValue() const override { return int(Spin().Low()); }
+    QVariant minimumStepSize() const override { return 1; }
+
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    void doAction(const QString& action) override {
+        if (action == increaseAction()) {
+            Spin().Act(Notify::LineUp);
+        } else if (action == decreaseAction()) {
+            Spin().Act(Notify::LineDown);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    SpinControl& Spin() const { return *static_cast<SpinControl*>(widget()); }
+};
+
+QAccessibleInterface* AccessibleSpinControlFor(const QString&, QObject* object) {
+    auto* spin = qobject_cast<SpinControl*>(object);
+    return spin != nullptr ? new AccessibleSpinControl(spin) : nullptr;
+}
+
 }  // namespace
 
 SpinControl::SpinControl(QWidget* parent)
     : QWidget(parent), up_(MakeArrow(this, Qt::UpArrow)), down_(MakeArrow(this, Qt::DownArrow)) {
+    static const bool accessible = (QAccessible::installFactory(&AccessibleSpinControlFor), true);
+    (void)accessible;
     setFocusPolicy(Qt::ClickFocus);
     // A click on an arrow focuses the spinner, so the keys work on it afterwards.
     connect(up_, &QToolButton::pressed, this, [this] { setFocus(Qt::MouseFocusReason); });
@@ -50,7 +109,16 @@ void SpinControl::SetPosition(int position) {
     const std::int16_t clamped = std::clamp(ClampToInt16(position), low_, high_);
     if (clamped != position_) {
         position_ = clamped;
+        QAccessibleValueChangeEvent event(this, int(position_));
+        QAccessible::updateAccessibility(&event);
     }
+}
+
+QString SpinControl::Name() const {
+    if (!accessibleName().isEmpty()) {
+        return accessibleName();
+    }
+    return caption_ ? caption_->text() : QString();
 }
 
 void SpinControl::Load(const SpinRange& range) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -23,6 +25,10 @@ namespace klw {
 //
 // Mouse: the two arrow buttons (they repeat while held) and the wheel. Keyboard, once clicked:
 // Up and Down as the arrows, PageUp and PageDown, Home (to Low) and End (to High).
+//
+// To assistive technology it is a spin box with its position as value and the actions increase
+// and decrease (the upper and lower arrow); its name is that of its caption, the label that
+// names it in the dialog (an accessible name set on it comes first).
 class SpinControl : public QWidget {
     Q_OBJECT
   public:
@@ -51,6 +57,11 @@ class SpinControl : public QWidget {
     QToolButton* UpArrow() const { return up_; }
     QToolButton* DownArrow() const { return down_; }
 
+    // The label that names the spinner; its text is read whenever the name is asked for.
+    void SetCaption(QLabel* caption) { caption_ = caption; }
+    // The accessible name: the one set on it, else its caption's text.
+    QString Name() const;
+
   signals:
     void SpinChanged(klw::Notify action);
 
@@ -67,6 +78,7 @@ class SpinControl : public QWidget {
     int pageStep_ = -10;
     QToolButton* up_;
     QToolButton* down_;
+    QPointer<QLabel> caption_;
 };
 
 // A whole number as the number fields read it: leading blanks, then an optional "+" or "-" with

@@ -1,5 +1,7 @@
 #include "template_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <utility>
 
 #include "qt_text.h"
 
@@ -50,12 +54,17 @@ std::string Capped(std::string text, int capacity) {
 }
 
 // A group box as the templates mean it: a frame whose top line runs through the middle of its
-// title, so controls placed just below the title stay clear of the line.
+// title, so controls placed just below the title stay clear of the line. To assistive
+// technology it is a grouping named by its title.
 class GroupFrame : public QWidget {
   public:
     GroupFrame(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+        static const bool accessible = (QAccessible::installFactory(&AccessibleFor), true);
+        (void)accessible;
         setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(title);
     }
+    const QString& Title() const { return title_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -77,8 +86,33 @@ class GroupFrame : public QWidget {
     }
 
   private:
+    static QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
+        auto* frame = dynamic_cast<GroupFrame*>(object);
+        return frame != nullptr ? new QAccessibleWidget(frame, QAccessible::Grouping) : nullptr;
+    }
+
     QString title_;
 };
+
+bool Inside(const ControlTemplate& control, const ControlTemplate& group) {
+    return control.x >= group.x && control.y >= group.y && control.x < group.x + group.width &&
+           control.y < group.y + group.height;
+}
+
+// The title of the group box the control stands in; empty when it stands in none.
+QString GroupTitle(const ControlTemplate& control, std::span<const ControlTemplate> controls) {
+    for (const ControlTemplate& group : controls) {
+        if (group.kind == ControlKind::GroupBox && &group != &control && Inside(control, group)) {
+            return Text(group.text);
+        }
+    }
+    return {};
+}
+
+bool IsField(ControlKind kind) {
+    return kind == ControlKind::Edit || kind == ControlKind::NumberField ||
+           kind == ControlKind::ComboBox || kind == ControlKind::ListBox;
+}
 
 }  // namespace
 
@@ -249,8 +283,10 @@ TemplateDialog::~TemplateDialog() = default;
 void TemplateDialog::BuildControls() {
     QWidget* previousTabStop = nullptr;
     std::vector<QWidget*> frames;
+    std::vector<QWidget*> made;
     for (const ControlTemplate& control : template_->controls) {
         QWidget* widget = MakeControl(control);
+        made.push_back(widget);
         widget->setGeometry(
             DialogUnitsToPixels(font(), control.x, control.y, control.width, control.height));
         if (control.kind == ControlKind::ComboBox) {
@@ -283,6 +319,51 @@ void TemplateDialog::BuildControls() {
     // Frames are drawn behind the controls they surround, wherever the template lists them.
     for (QWidget* frame : frames) {
         frame->lower();
+    }
+    NameControls(made);
+}
+
+// Names for assistive technology, from the template as a reader sees the dialog: a label names
+// the field that follows it (as its buddy: Qt reads an edit's name from it, so the name follows
+// the label's text, and reports it as the label of a combo box), a spinner has the name of the
+// number field before it or of the caption above it; a label right after a black frame is a
+// value shown in that frame, not a caption. A control without a caption is named by its group
+// box; the others in a group box have its title as their description.
+void TemplateDialog::NameControls(const std::vector<QWidget*>& made) {
+    const std::span<const ControlTemplate> controls = template_->controls;
+    QLabel* caption = nullptr;
+    QLabel* fieldCaption = nullptr;  // the caption of the field just before
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlTemplate& control = controls[i];
+        QWidget* widget = made[i];
+        const bool framedValue = i > 0 && controls[i - 1].kind == ControlKind::Frame;
+        QLabel* named = nullptr;
+        if (control.kind == ControlKind::Label && !framedValue) {
+            caption = static_cast<QLabel*>(widget);
+        } else if (IsField(control.kind)) {
+            named = std::exchange(caption, nullptr);
+            if (named != nullptr) {
+                named->setBuddy(widget);
+                // Qt names a list by its buddy label only when told; a combo box it names by
+                // its line, and by the label it is labelled by (the buddy).
+                if (control.kind == ControlKind::ListBox) {
+                    widget->setAccessibleName(named->text());
+                }
+            }
+        } else if (control.kind == ControlKind::Spinner) {
+            const bool paired = i > 0 && controls[i - 1].kind == ControlKind::NumberField;
+            named = paired ? fieldCaption : std::exchange(caption, nullptr);
+            static_cast<SpinControl*>(widget)->SetCaption(named);
+        }
+        fieldCaption = IsField(control.kind) ? named : nullptr;
+        const QString group = GroupTitle(control, controls);
+        const bool needsName = (IsField(control.kind) && control.kind != ControlKind::ComboBox) ||
+                               control.kind == ControlKind::Spinner;
+        if (needsName && named == nullptr && !group.isEmpty()) {
+            widget->setAccessibleName(group);
+        } else if (control.kind != ControlKind::GroupBox && !group.isEmpty()) {
+            widget->setAccessibleDescription(group);
+        }
     }
 }
 
@@ -323,8 +404,10 @@ QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
             if (control.kind == ControlKind::CheckBox) {
                 button = new QCheckBox(text, this);
             } else {
+                // The button group of the template's group makes the buttons exclusive (and can
+                // show them all clear); the button keeps Qt's auto-exclusive default, by which
+                // assistive technology tells a radio button from a check box.
                 auto* radio = new QRadioButton(text, this);
-                radio->setAutoExclusive(false);
                 if (control.Has(ctl::kGroup) || radioGroups_.empty()) {
                     radioGroups_.push_back(new QButtonGroup(this));
                 }

@@ -157,6 +157,7 @@ class TemplateDialog : public QDialog {
 
   private:
     void BuildControls();
+    void NameControls(const std::vector<QWidget*>& made);
     QWidget* MakeControl(const ControlTemplate& control);
     void Dispatch(int id, Notify code);
     void Confirm();

@@ -5,6 +5,7 @@
 // what happens inside the next one before the call that opens it.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
@@ -62,6 +63,41 @@ inline void ChooseLine(QComboBox* combo, int index) {
 
 inline QString Utf8(const char* text) {
     return QString::fromUtf8(text);
+}
+
+// What assistive technology is told of one control of a dialog: its role, name and description.
+struct AccessibleControl {
+    int id;
+    QAccessible::Role role;
+    const char* name;
+    const char* description = "";
+};
+
+inline QAccessibleInterface* AccessibleOf(QWidget* widget) {
+    EXPECT_NE(widget, nullptr);
+    return widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+// The name a screen reader says: a combo box's own name is its line (Qt on Linux), so it is
+// named by the label it is labelled by.
+inline QString SpokenName(QAccessibleInterface& control) {
+    if (control.role() != QAccessible::ComboBox) {
+        return control.text(QAccessible::Name);
+    }
+    const auto labels = control.relations(QAccessible::Label);
+    return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+}
+
+inline void ExpectAccessible(const TemplateDialog& dialog,
+                             std::initializer_list<AccessibleControl> controls) {
+    for (const AccessibleControl& c : controls) {
+        SCOPED_TRACE(c.id);
+        QAccessibleInterface* control = AccessibleOf(dialog.Control(c.id));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->role(), c.role);
+        EXPECT_EQ(SpokenName(*control).toStdString(), c.name);
+        EXPECT_EQ(control->text(QAccessible::Description).toStdString(), c.description);
+    }
 }
 
 // Runs the dialog; `work` drives it once it is open and may close it. A dialog the work left

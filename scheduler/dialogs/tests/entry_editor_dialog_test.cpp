@@ -198,6 +198,47 @@ TEST(EntryEditor, NumberFieldsTakeTheSpinnersKeys) {
     }
 }
 
+// Assistive technology is told each control's kind and the name its label shows; a control
+// in a group box has the group's title as its description, and names it where no label does.
+TEST(EntryEditor, AssistiveTechnologyHearsEveryControlByItsLabel) {
+    using R = QAccessible::Role;
+    EntryList entries;
+    EntryForm form = NewEntryForm(kMarch3rd1996, "calc");
+    RunEditorOn(form, EditorMode::NewEntry, entries, [](EntryEditorDialog& d) {
+        test::ExpectAccessible(d, {
+                                      {110, R::EditableText, "Beschreibung :"},
+                                      {111, R::EditableText, "Befehlszeile :"},
+                                      {112, R::EditableText, "Stunde", "erste Ausfühung"},
+                                      {113, R::SpinBox, "Stunde", "erste Ausfühung"},
+                                      {118, R::ComboBox, "Monat", "erste Ausfühung"},
+                                      {120, R::SpinBox, "Jahr", "erste Ausfühung"},
+                                      {132, R::Grouping, "erste Ausfühung"},
+                                      {121, R::CheckBox, "Mo", "Ausführungstage"},
+                                      {140, R::RadioButton, "Programm", "Ausführungsart"},
+                                      {143, R::CheckBox, "als Symbol", "Ausführungsart"},
+                                      {128, R::EditableText, "Ausfühungsabstand"},
+                                      {129, R::SpinBox, "Ausfühungsabstand"},
+                                      {130, R::ComboBox, "", "Ausfühungsabstand"},
+                                      {136, R::RadioButton, "alle", "Nachholen"},
+                                      {137, R::RadioButton, "letzte", "Nachholen"},
+                                      {131, R::Button, "Durchsuchen"},
+                                      {kIdOk, R::Button, "Übernehmen"},
+                                  });
+        // A spinner's value is its position; its increase action is the upper arrow.
+        QAccessibleInterface* hour = test::AccessibleOf(d.Spin(113));
+        ASSERT_NE(hour->valueInterface(), nullptr);
+        EXPECT_EQ(hour->valueInterface()->currentValue().toInt(), 14);
+        EXPECT_EQ(hour->valueInterface()->minimumValue().toInt(), 0);
+        EXPECT_EQ(hour->valueInterface()->maximumValue().toInt(), 23);
+        EXPECT_EQ(hour->childCount(), 0);
+        hour->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(d.Edit(112)->text(), "15");
+        // The command field's name follows its label.
+        Click(d.Button(139));
+        EXPECT_EQ(test::AccessibleOf(d.Edit(111))->text(QAccessible::Name), "Nachricht :");
+    });
+}
+
 TEST(EntryEditor, ConfirmationStopsAtTheFirstBadNumberWithItsRangeMessage) {
     const struct {
         const char* what;

@@ -74,6 +74,9 @@ TEST(ExecutionList, ShowsTheDescriptionsSortedWithOnlyAddAndWeiterUsable) {
         EXPECT_EQ(list->windowTitle(), QString::fromUtf8("Klockwarden - Ausführungsliste"));
         EXPECT_EQ(ListLines(list), QStringList({"Apfel", "Backup", "backup", "Zeitung"}));
         EXPECT_EQ(list->List(101)->SelIndex(), -1);
+        // To assistive technology the list has the name its heading shows.
+        test::ExpectAccessible(*list, {{101, QAccessible::List, "Ausführungsbeschreibungen"},
+                                       {102, QAccessible::Button, "Hinzufügen"}});
         EXPECT_TRUE(list->Button(102)->isEnabled());
         EXPECT_FALSE(list->Button(103)->isEnabled());
         EXPECT_FALSE(list->Button(104)->isEnabled());

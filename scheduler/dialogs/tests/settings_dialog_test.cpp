@@ -66,6 +66,35 @@ TEST(SettingsDialog, OpensWithTheValuesAndTheirLabels) {
     });
 }
 
+// Each spinner is named by the caption above it and described by its hand's group; a value set
+// through assistive technology shows in its label as a click would.
+TEST(SettingsDialog, AssistiveTechnologyHearsTheSpinnersAndGroups) {
+    using R = QAccessible::Role;
+    SettingsForm form = StoredForm();
+    bool changed = false;
+    RunOn(form, changed, [](SettingsDialog& d) {
+        test::ExpectAccessible(
+            d, {
+                   {101, R::SpinBox, "Anfang", "Stundenanzeige"},
+                   {102, R::SpinBox, "Ende", "Stundenanzeige"},
+                   {103, R::SpinBox, "Stärke", "Stundenanzeige"},
+                   {107, R::SpinBox, "Anfang", "Sekundenanzeige"},
+                   {121, R::RadioButton, "Linie", "Stundenanzeige"},
+                   {125, R::RadioButton, "Dreieck", "Minutenanzeige"},
+                   {131, R::Grouping, "Stundenanzeige"},
+                   {120, R::Grouping, "weitere Einstellungen"},
+                   {136, R::CheckBox, "Symbolposition merken", "weitere Einstellungen"},
+                   {kIdOk, R::Button, "Übernehmen"},
+               });
+        QAccessibleValueInterface* start = test::AccessibleOf(d.Spin(101))->valueInterface();
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->currentValue().toInt(), -5);
+        start->setCurrentValue(-3);
+        EXPECT_EQ(d.Spin(101)->Position(), -3);
+        EXPECT_EQ(d.Label(111)->text(), "-3");
+    });
+}
+
 TEST(SettingsDialog, ConfirmedReportsWhetherAnythingChanged) {
     const struct {
         const char* what;
