@@ -1,5 +1,7 @@
 #include "clock_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -38,6 +40,19 @@ Platform PlatformOf(const ClockWindowServices& s, MessageBoxService& boxes) {
     return Platform{*s.clock, boxes, *s.cursors, *s.programs};
 }
 
+// To assistive technology the icon is a window whose name tells the time.
+QAccessibleInterface* AccessibleClockWindow(const QString&, QObject* object) {
+    auto* window = qobject_cast<ClockWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
+// "Klockwarden, 14:32"
+QString AccessibleName(const DateTime& now) {
+    return QStringLiteral("Klockwarden, %1:%2")
+        .arg(now.Hour, 2, 10, QLatin1Char('0'))
+        .arg(now.Minute, 2, 10, QLatin1Char('0'));
+}
+
 // The services the window cannot do without; a missing one is a programming error.
 ClockWindowServices Checked(ClockWindowServices services) {
     Q_ASSERT(services.clock && services.programs && services.cursors && services.colours);
@@ -57,6 +72,8 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
       mainIcon_(HauptIconXpm()) {
     // The title is the icon's label.
     setWindowTitle(QStringLiteral("Klockwarden"));
+    static const bool accessible = (QAccessible::installFactory(&AccessibleClockWindow), true);
+    (void)accessible;
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kIconSize, kIconSize);
     trayFace_.SetClientSize(kIconSize, kIconSize);
@@ -262,6 +279,10 @@ void ClockWindow::Tick() {
 
 void ClockWindow::PaintClockNow() {
     const LocalMoment now = Clock().Now(true);
+    const QString name = AccessibleName(now.moment);
+    if (name != accessibleName()) {
+        setAccessibleName(name);  // once a minute, which assistive technology hears of
+    }
     face_.PaintClock(form_, palette_,
                      ClockTime{now.moment.Hour, now.moment.Minute, now.moment.Second});
     RequestPaint();

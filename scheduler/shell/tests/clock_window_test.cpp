@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -493,6 +494,24 @@ TEST_F(ClockWindowTest, TheRealTimerRunsTheDispatcher) {
     ASSERT_TRUE(window.Create());
     EXPECT_TRUE(window.TimerRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !starter.calls.empty(); }, 5000));
+}
+
+// Assistive technology hears the clock by its time, which the window's name carries from each
+// tick on; the window's title stays the icon's label.
+TEST_F(ClockWindowTest, AccessibleNameTellsTheTime) {
+    clock.now = DateTime(6, 5, 1996, 14, 32, 10);
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    QAccessibleInterface* clockFace = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(clockFace, nullptr);
+    EXPECT_EQ(clockFace->role(), QAccessible::Window);
+    EXPECT_EQ(clockFace->text(QAccessible::Name).toStdString(), "Klockwarden, 14:32");
+    clock.now = DateTime(7, 5, 1996, 9, 5, 0);
+    window.Tick();
+    EXPECT_EQ(clockFace->text(QAccessible::Name).toStdString(), "Klockwarden, 09:05");
+    EXPECT_EQ(window.windowTitle(), "Klockwarden");
 }
 
 TEST_F(ClockWindowTest, IconRepaintRecordsThePositionWhileItIsRemembered) {
