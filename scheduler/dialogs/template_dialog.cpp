@@ -59,8 +59,6 @@ std::string Capped(std::string text, int capacity) {
 class GroupFrame : public QWidget {
   public:
     GroupFrame(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
-        static const bool accessible = (QAccessible::installFactory(&AccessibleFor), true);
-        (void)accessible;
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(title);
     }
@@ -86,13 +84,27 @@ class GroupFrame : public QWidget {
     }
 
   private:
-    static QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
-        auto* frame = dynamic_cast<GroupFrame*>(object);
-        return frame != nullptr ? new QAccessibleWidget(frame, QAccessible::Grouping) : nullptr;
-    }
-
     QString title_;
 };
+
+// The grey line between controls; a separator to assistive technology.
+class SeparatorLine : public QFrame {
+  public:
+    explicit SeparatorLine(QWidget* parent) : QFrame(parent) {
+        setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        setFocusPolicy(Qt::NoFocus);
+    }
+};
+
+QAccessibleInterface* AccessibleTemplateControl(const QString&, QObject* object) {
+    if (auto* group = dynamic_cast<GroupFrame*>(object)) {
+        return new QAccessibleWidget(group, QAccessible::Grouping);
+    }
+    if (auto* line = dynamic_cast<SeparatorLine*>(object)) {
+        return new QAccessibleWidget(line, QAccessible::Separator);
+    }
+    return nullptr;
+}
 
 bool Inside(const ControlTemplate& control, const ControlTemplate& group) {
     return control.x >= group.x && control.y >= group.y && control.x < group.x + group.width &&
@@ -267,6 +279,8 @@ class IndexBinding : public detail::FieldBinding {
 
 TemplateDialog::TemplateDialog(QWidget* owner, std::string_view templateName)
     : QDialog(ModalParent(owner)), template_(FindDialogTemplate(templateName)), ownBoxes_(this) {
+    static const bool accessible = (QAccessible::installFactory(&AccessibleTemplateControl), true);
+    (void)accessible;
     UseModalFrame(*this);
     if (template_ == nullptr) {
         creationError_ = kErrorInvalidWindow;
@@ -454,12 +468,8 @@ QWidget* TemplateDialog::MakeControl(const ControlTemplate& control) {
             frame->setFocusPolicy(Qt::NoFocus);
             return frame;
         }
-        case ControlKind::Line: {
-            auto* line = new QFrame(this);
-            line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-            line->setFocusPolicy(Qt::NoFocus);
-            return line;
-        }
+        case ControlKind::Line:
+            return new SeparatorLine(this);
     }
     return new QWidget(this);
 }

@@ -224,6 +224,16 @@ TEST(EntryEditor, AssistiveTechnologyHearsEveryControlByItsLabel) {
                                       {131, R::Button, "Durchsuchen"},
                                       {kIdOk, R::Button, "Übernehmen"},
                                   });
+        // Nothing is an unnamed filler or frame: the grey line is a separator.
+        QAccessibleInterface* dialog = test::AccessibleOf(&d);
+        int separators = 0;
+        for (int i = 0; i < dialog->childCount(); ++i) {
+            const QAccessible::Role role = dialog->child(i)->role();
+            EXPECT_NE(role, R::Client) << dialog->child(i)->text(QAccessible::Name).toStdString();
+            EXPECT_NE(role, R::Border);
+            separators += role == R::Separator ? 1 : 0;
+        }
+        EXPECT_EQ(separators, 1);
         // A spinner's value is its position; its increase action is the upper arrow.
         QAccessibleInterface* hour = test::AccessibleOf(d.Spin(113));
         ASSERT_NE(hour->valueInterface(), nullptr);
