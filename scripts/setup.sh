@@ -27,10 +27,11 @@ for group in "$@"; do
                 clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
                 desktop-file-utils  # desktop-file-validate on the desktop entries
                 # The tests under a window manager and the pictures of docs/images.
-                xvfb openbox x11-utils libx11-dev xdotool wmctrl imagemagick
+                xvfb openbox x11-utils libx11-dev libxtst-dev xdotool wmctrl imagemagick
                 icewm  # a window manager that follows the windows' hints, for the caption picture
                 dbus  # dbus-run-session: the tray and notification tests on a session bus of their own
                 xterm  # other programs' windows in the picture of the task list
+                xfwm4  # Xfce's window manager; its settings need a session bus (dbus)
             )
             ;;
         package)

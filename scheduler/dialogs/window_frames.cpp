@@ -189,6 +189,22 @@ class RestoreWhenMinimised : public QObject {
     }
 };
 
+#if KLW_HAVE_XCB
+// The X server counts device pixels; Qt and everything the program does with positions count
+// logical ones, which are device pixels divided by the scale factor (QT_SCALE_FACTOR,
+// QT_SCREEN_SCALE_FACTORS). Each screen keeps its top left corner in both, as Qt scales it.
+QPoint LogicalFromDevice(QPoint device, const QWidget& window) {
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    const qreal scale = window.devicePixelRatio();
+    if (screen == nullptr || scale <= 0) {
+        return device;
+    }
+    const QPoint corner = screen->geometry().topLeft();
+    return (device - corner) / scale + corner;
+}
+#endif
+
 }  // namespace
 
 void MarkAsIcon(QWidget& icon) {
@@ -235,7 +251,7 @@ QPoint ScreenOrigin(const QWidget& window) {
             if (place != nullptr) {
                 const QPoint origin(place->dst_x, place->dst_y);
                 std::free(place);
-                return origin;
+                return LogicalFromDevice(origin, window);
             }
         }
     }

@@ -35,8 +35,10 @@ void KeepRestored(QWidget& window);
 // it.
 void CenterWindow(QWidget& window);
 
-// The screen position of the window's client area as the window system has it now. On X11 it
-// is asked of the X server: Qt's own copy lags behind the moves the window manager makes.
+// The screen position of the window's client area as the window system has it now, in Qt's
+// logical pixels like every other position the program works with. On X11 it is asked of the X
+// server (in device pixels, converted): Qt's own copy lags behind the moves the window manager
+// makes.
 QPoint ScreenOrigin(const QWidget& window);
 
 }  // namespace klw

@@ -74,7 +74,10 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
     setWindowTitle(QStringLiteral("Klockwarden"));
     static const bool accessible = (QAccessible::installFactory(&AccessibleClockWindow), true);
     (void)accessible;
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // An ordinary window to the window managers, so their switchers (Alt+Tab) reach it as the
+    // original desktop's reached a program shown as an icon; a tool window would be a utility
+    // window, which xfwm4 leaves out of its switcher and task bars leave out of their lists.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kIconSize, kIconSize);
     trayFace_.SetClientSize(kIconSize, kIconSize);
     setWindowIcon(QIcon(mainIcon_));

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "clock_window.h"
 #include "colour_dialog.h"
@@ -52,7 +55,11 @@ class DesktopTest : public ::testing::Test {
         return services;
     }
 
-    std::unique_ptr<ClockWindow> ShowIcon(QPoint at = {8, 700}) {
+    // Shown at the bottom left of the screen unless told otherwise (logical pixels, which are
+    // device pixels divided by the scale factor).
+    std::unique_ptr<ClockWindow> ShowIcon(std::optional<QPoint> place = std::nullopt) {
+        const QPoint at =
+            place.value_or(QPoint(8, QGuiApplication::primaryScreen()->geometry().height() - 44));
         auto window = std::make_unique<ClockWindow>(install.Setup(), Services());
         EXPECT_TRUE(window->Create());
         window->move(at);
