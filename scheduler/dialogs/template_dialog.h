@@ -45,6 +45,8 @@
 // PageStep -10). IsChanged(id) / AnyChanged() tell whether a bound control now differs from the
 // value it was loaded with (the tracked controls). Boxes() shows message boxes owned by the
 // dialog. Texts in the records are code page 1252 bytes, cut to the capacity given at binding.
+// Assistive technology hears each control by the label the template puts before it, or by the
+// group box it stands in (template_dialog.cpp, NameControls).
 //
 // A template that does not exist or a binding to a number the template lacks (or of another
 // kind) is a creation failure: Run() then shows "Error code = <n>. Continue?" ("Application
