@@ -331,8 +331,13 @@ TEST_F(DesktopTest, TheWindowManagersSwitcherReachesTheIcon) {
     SwitcherView view(x);
     const Window neighbour = view.ShowNormalWindow();
     for (const Window window : {IdOf(*icon), neighbour}) {
-        view.Activate(window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.ActiveWindow() == window; }, kWaitMs));
+        // Asked again while the window manager may still be taking the window on.
+        bool active = false;
+        for (int attempt = 0; attempt < kWaitMs / 500 && !active; ++attempt) {
+            view.Activate(window);
+            active = QTest::qWaitFor([&] { return view.ActiveWindow() == window; }, 500);
+        }
+        ASSERT_TRUE(active) << "window " << window << " not activated";
     }
     // Alt+Tab goes back to the window that was active before.
     view.PressKeys({XK_Alt_L, XK_Tab});
