@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <iterator>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace dos {
 namespace {
@@ -109,6 +111,7 @@ struct TerminalModes {
     termios given{};  // the mode the keyboard found, to give back
     termios ours{};   // the mode the keyboard set, as the terminal took it
     volatile sig_atomic_t ours_on = 0;
+    volatile sig_atomic_t continues = 0;  // counts the SIGCONTs: the terminal may show other output
 };
 TerminalModes g_modes;
 
@@ -164,30 +167,61 @@ void GiveBackKeyMode() {
     }
 }
 
-// The signals that end the program, the stop from the terminal (Ctrl-Z) and the continue.
-constexpr std::array kHandledSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                        SIGPIPE, SIGTSTP, SIGCONT};
-std::array<struct sigaction, kHandledSignals.size()> g_previous{};
-std::array<bool, kHandledSignals.size()> g_installed{};
+// The signals whose default action ends the program (signal(7): "Term" and "Core"), besides the
+// real-time ones.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Faults: raised by the kernel at an instruction, which faults again when the handler returns.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-void Install(int sig, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (const int other : kHandledSignals) {
-        sigaddset(&action.sa_mask, other);
+// What the keyboard found for each signal it handles, to put back.
+struct Handlers {
+    std::array<struct sigaction, NSIG> previous{};
+    std::array<bool, NSIG> installed{};
+    sigset_t handled{};  // every signal with a handler of the keyboard
+};
+Handlers g_handlers;
+
+bool IsFault(int sig) {
+    for (const int fault : kFaultSignals) {
+        if (fault == sig) {
+            return true;
+        }
     }
-    action.sa_flags = 0;  // no restart: a wait for a key looks again at the mode
+    return false;
+}
+
+// Gives the mode back, then lets the signal do what it did before the keyboard came: end the
+// program, or reach the handler that was there (a sanitizer's report).
+void GiveBackAndEnd(int sig, siginfo_t* info, void*) {
+    GiveBackKeyMode();
+    sigaction(sig, &g_handlers.previous[static_cast<std::size_t>(sig)], nullptr);
+    if (IsFault(sig) && info != nullptr && info->si_code > 0) {
+        return;  // the instruction faults again, now into the previous action
+    }
+    raise(sig);  // pending while this handler blocks it; delivered as it returns
+}
+
+void TakeUpOnContinue(int, siginfo_t*, void*);
+void GiveBackAndStop(int, siginfo_t*, void*);
+
+void Install(int sig, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_mask = g_handlers.handled;
+    action.sa_flags = SA_SIGINFO;  // no restart: a wait for a key looks again at the mode
     sigaction(sig, &action, nullptr);
 }
 
-void GiveBackAndDie(int sig) {
-    GiveBackKeyMode();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void GiveBackAndStop(int) {
+void GiveBackAndStop(int, siginfo_t*, void*) {
     const int saved_errno = errno;
     GiveBackKeyMode();
     signal(SIGTSTP, SIG_DFL);
@@ -200,23 +234,61 @@ void GiveBackAndStop(int) {
     errno = saved_errno;
 }
 
-void TakeUpOnContinue(int) {
+void TakeUpOnContinue(int, siginfo_t*, void*) {
     const int saved_errno = errno;
     TakeUpKeyMode();
+    g_modes.continues = g_modes.continues + 1;
     errno = saved_errno;
+}
+
+// The signals the keyboard handles: those that end the program, the stop from the terminal
+// (Ctrl-Z) and the continue.
+std::vector<int> HandledSignals() {
+    std::vector<int> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        signals.push_back(sig);
+    }
+    signals.push_back(SIGTSTP);
+    signals.push_back(SIGCONT);
+    return signals;
+}
+
+void FillHandledSet() {
+    sigemptyset(&g_handlers.handled);
+    for (const int sig : HandledSignals()) {
+        sigaddset(&g_handlers.handled, sig);
+    }
+}
+
+// Installs the keyboard's handlers. A signal the program was started to ignore (nohup, a shell
+// without job control) stays ignored; a handler that was there (a sanitizer's) is reached after
+// the mode has gone back.
+void InstallHandlers() {
+    for (const int sig : HandledSignals()) {
+        const auto i = static_cast<std::size_t>(sig);
+        sigaction(sig, nullptr, &g_handlers.previous[i]);
+        g_handlers.installed[i] = g_handlers.previous[i].sa_handler != SIG_IGN || sig == SIGCONT;
+        if (g_handlers.installed[i]) {
+            Install(sig, sig == SIGTSTP   ? GiveBackAndStop
+                         : sig == SIGCONT ? TakeUpOnContinue
+                                          : GiveBackAndEnd);
+        }
+    }
+}
+
+void RemoveHandlers() {
+    for (std::size_t i = 0; i < g_handlers.installed.size(); ++i) {
+        if (g_handlers.installed[i]) {
+            sigaction(static_cast<int>(i), &g_handlers.previous[i], nullptr);
+            g_handlers.installed[i] = false;
+        }
+    }
 }
 
 // Keeps the handled signals from arriving while the program itself changes the modes.
 class BlockedSignals {
   public:
-    BlockedSignals() {
-        sigset_t set{};
-        sigemptyset(&set);
-        for (const int sig : kHandledSignals) {
-            sigaddset(&set, sig);
-        }
-        sigprocmask(SIG_BLOCK, &set, &previous_);
-    }
+    BlockedSignals() { sigprocmask(SIG_BLOCK, &g_handlers.handled, &previous_); }
     ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
     BlockedSignals(const BlockedSignals&) = delete;
     BlockedSignals& operator=(const BlockedSignals&) = delete;
@@ -298,22 +370,12 @@ Keyboard::Keyboard(int output_fd) {
     if (fd < 0) {
         return;
     }
+    FillHandledSet();
     const BlockedSignals blocked;
     fd_ = fd;
     g_modes.fd = fd;
     g_modes.ours_on = 0;
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        const int sig = kHandledSignals[i];
-        sigaction(sig, nullptr, &g_previous[i]);
-        // A signal the program was started to ignore (nohup, a shell without job control)
-        // stays ignored.
-        g_installed[i] = g_previous[i].sa_handler != SIG_IGN || sig == SIGCONT;
-        if (g_installed[i]) {
-            Install(sig, sig == SIGTSTP   ? GiveBackAndStop
-                         : sig == SIGCONT ? TakeUpOnContinue
-                                          : GiveBackAndDie);
-        }
-    }
+    InstallHandlers();
     TakeUpKeyMode();
 }
 
@@ -327,12 +389,7 @@ void Keyboard::Close() {
     }
     const BlockedSignals blocked;
     GiveBackKeyMode();
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-        if (g_installed[i]) {
-            sigaction(kHandledSignals[i], &g_previous[i], nullptr);
-            g_installed[i] = false;
-        }
-    }
+    RemoveHandlers();
     g_modes.fd = -1;
     close(fd_);
     fd_ = -1;
@@ -414,7 +471,9 @@ bool Keyboard::KeyPressed() {
     return !bytes_.empty();
 }
 
-int Keyboard::ReadKey() {
+int Keyboard::ReadKey(const std::function<void()>& on_return) {
+    sig_atomic_t continues = g_modes.continues;
+    bool away = false;  // the terminal was another job's during this wait
     while (codes_.empty()) {
         if (bytes_.empty()) {
             if (fd_ < 0) {
@@ -428,8 +487,17 @@ int Keyboard::ReadKey() {
                     Close();  // the terminal has gone
                     return kNoKey;
                 }
+                away = true;
                 poll(nullptr, 0, kForegroundCheckMs);
                 continue;
+            }
+            if (away || continues != g_modes.continues) {
+                // Back after a stop or from the background: the shell wrote to the terminal.
+                away = false;
+                continues = g_modes.continues;
+                if (on_return) {
+                    on_return();
+                }
             }
             if (FillBuffer(-1) == Fill::Gone) {
                 return kNoKey;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,11 @@ std::optional<DecodedKey> DecodeKey(std::string_view bytes, bool complete);
 //
 // While the program is the terminal's foreground job the keyboard keeps the terminal in
 // non-canonical mode without echo. It gives the terminal's mode back when it is stopped (Ctrl-Z),
-// ended by a signal or destroyed, and takes it up again when it is continued in the foreground;
-// it gives back only while the mode on the terminal is still the one it set, so a mode that
-// another program set meanwhile stays. In the background no key is ever waiting, and a wait for
-// a key goes on until the program is the foreground job.
+// ended by any signal whose default action ends a program (an abort too) or destroyed, and takes
+// it up again when it is continued in the foreground; it gives back only while the mode on the
+// terminal is still the one it set, so a mode that another program set meanwhile stays. In the
+// background no key is ever waiting, and a wait for a key goes on until the program is the
+// foreground job.
 class Keyboard {
   public:
     explicit Keyboard(int output_fd = STDOUT_FILENO);
@@ -49,8 +51,10 @@ class Keyboard {
 
     // Whether a key is waiting; never waits.
     bool KeyPressed();
-    // Waits for a key and reads it.
-    int ReadKey();
+    // Waits for a key and reads it. When the program comes back to the terminal during the wait
+    // (continued after a stop, or made the foreground job), `on_return` runs first: the shell
+    // wrote to the terminal meanwhile, and what waits for the key can be shown again.
+    int ReadKey(const std::function<void()>& on_return = {});
     // Drops every waiting key.
     void DiscardKeys();
 

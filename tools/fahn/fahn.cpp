@@ -227,18 +227,13 @@ class Finder : private tools::MemberVisitor {
 
     // Writes the name padded to 24 columns; whether it filled them.
     bool PutFindName(const FindName& n) {
-        std::size_t shown = out_.Columns(n.file, Text::Host);
-        out_.Put(n.file, Text::Host);
+        std::size_t shown = out_.Put(n.file, Text::Host);
         if (n.member != nullptr) {
-            const Text kind = n.member->NameIsUtf8 ? Text::Utf8 : Text::Dos;
-            out_.Put("<");
-            out_.Put(n.member->Name, kind);
-            out_.Put(">");
-            shown += 2 + out_.Columns(n.member->Name, kind);
+            shown += out_.Put("<");
+            shown += out_.Put(n.member->Name, n.member->NameIsUtf8 ? Text::Utf8 : Text::Dos);
+            shown += out_.Put(">");
         }
-        if (shown < 24) {
-            out_.Put(std::string(24 - shown, ' '));
-        }
+        out_.PadFrom(shown, 24);
         return shown >= 24;
     }
 
@@ -288,8 +283,7 @@ class Finder : private tools::MemberVisitor {
         out_.Flush();
         keyboard_.ReadKey();
         keyboard_.DiscardKeys();
-        out_.CarriageReturn();
-        out_.ClearToLineEnd();
+        out_.ClearLine();
         out_.Flush();  // the message goes as soon as the key is pressed
     }
 

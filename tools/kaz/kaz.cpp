@@ -159,8 +159,8 @@ class Lister : private tools::MemberVisitor {
         const double ratio =
             static_cast<double>(entry.PackedSize) * 100.0 / static_cast<double>(orig);
         const Text kind = entry.NameIsUtf8 ? Text::Utf8 : Text::Dos;
-        out_.PutPadded(entry.Name, kind, 12);
-        out_.PutNumber(Decimal(orig), 10, out_.Columns(entry.Name, kind) < 12);
+        const std::size_t shown = out_.PutPadded(entry.Name, kind, 12);
+        out_.PutNumber(Decimal(orig), 10, shown < 12);
         out_.PutNumber(Decimal(entry.PackedSize), 10);
         out_.PutNumber(OneDecimal(ratio), 8);
         out_.Put(std::string(6, ' '));

@@ -87,8 +87,7 @@ TEST(Console, ShowsControlCharactersOfTextsAsQuestionMarks) {
     const auto write = [](Console& c) {
         c.Put("a\x1b[2Jb\tc\r\n\x7F", Text::Host);
         c.Put("\x01\x84", Text::Dos);
-        c.CarriageReturn();
-        c.ClearToLineEnd();  // a pipe is no terminal: nothing
+        c.ClearLine();  // a pipe is no terminal: the carriage return alone
     };
     EXPECT_EQ(Written(Encoding::DosBytes, write), "a?[2Jb?c????\x84\r");
     EXPECT_EQ(Written(Encoding::Utf8, write), "a?[2Jb?c????ä\r");
