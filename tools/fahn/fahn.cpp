@@ -170,7 +170,13 @@ class Finder : private tools::MemberVisitor {
     bool ended() const { return ended_; }
 
   private:
-    bool Stopped() const { return abort_ || ended_; }
+    // Esc, a jump, or an output that takes nothing more.
+    bool Stopped() const { return abort_ || ended_ || out_.failed(); }
+
+    // Waits for a key; what waits for it is shown again after a stop and fg.
+    int ReadKey() {
+        return keyboard_.ReadKey([this] { out_.ShowOpenLineAgain(); });
+    }
 
     void PollKeys() {
         if (keyboard_.KeyPressed()) {
@@ -248,7 +254,7 @@ class Finder : private tools::MemberVisitor {
         if (settings_.JumpMode) {
             out_.Put("  Jump?");
             out_.Flush();
-            const int key = keyboard_.ReadKey();
+            const int key = ReadKey();
             const char answer = arc::UpcaseChar(static_cast<char>(key));
             if (answer == 'J' || answer == 'Y') {
                 out_.Put(" ");
@@ -281,7 +287,7 @@ class Finder : private tools::MemberVisitor {
         keyboard_.DiscardKeys();
         out_.Put(kPauseText);
         out_.Flush();
-        keyboard_.ReadKey();
+        ReadKey();
         keyboard_.DiscardKeys();
         out_.ClearLine();
         out_.Flush();  // the message goes as soon as the key is pressed
@@ -324,18 +330,17 @@ bool ReadParameters(int argc, char** argv, Settings& settings, Console& out) {
 int Run(int argc, char** argv) {
     Console out(dos::OutputFormFromLocale());
     Settings settings;
-    if (!ReadParameters(argc, argv, settings, out)) {
-        return 0;
-    }
-    dos::Keyboard keyboard;
-    Finder finder(out, keyboard, settings);
-    for (const std::string& root : tools::SearchRoots(settings.line)) {
-        finder.SearchRoot(root);
-        if (finder.ended()) {
-            break;
+    if (ReadParameters(argc, argv, settings, out)) {
+        dos::Keyboard keyboard;
+        Finder finder(out, keyboard, settings);
+        for (const std::string& root : tools::SearchRoots(settings.line)) {
+            finder.SearchRoot(root);
+            if (finder.ended() || out.failed()) {
+                break;
+            }
         }
     }
-    return 0;
+    return dos::FinishOutput(out, "fahn");
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ class Lister : private tools::MemberVisitor {
                            dos::WalkOptions{settings_.Recurse, dos::DefaultWalkThreads()});
         walk_ = &walk;
         dos::WalkEntry entry;
-        while (walk.Next(entry)) {
+        // An output that takes nothing more ends the walk.
+        while (!out_.failed() && walk.Next(entry)) {
             if (entry.directory) {
                 walk.Enter();
                 continue;
@@ -136,6 +137,9 @@ class Lister : private tools::MemberVisitor {
     }
 
   private:
+    // An output that takes nothing more ends the listing of an archive too.
+    bool GoesOn() override { return !out_.failed(); }
+
     // An archive with a first member has a heading.
     void Opened(std::string_view name, arc::ArcKind kind) override {
         out_.EndLine();
@@ -207,7 +211,7 @@ int Run(int argc, char** argv) {
         }
         lister.PrintTotals();
     }
-    return 0;
+    return dos::FinishOutput(out, "kaz");
 }
 
 }  // namespace

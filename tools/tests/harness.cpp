@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -86,11 +87,38 @@ void ReadBoth(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 }  // namespace
 
+namespace {
+
+// In the child: standard output as the options want it.
+void SetUpOutput(Output output, int pipe_fd) {
+    switch (output) {
+        case Output::Pipe:
+            dup2(pipe_fd, 1);
+            break;
+        case Output::Full:
+            dup2(open("/dev/full", O_WRONLY), 1);
+            break;
+        case Output::Closed:
+            close(1);
+            break;
+        case Output::ReaderGone:
+            dup2(pipe_fd, 1);
+            signal(SIGPIPE, SIG_IGN);  // kept across exec, as `trap '' PIPE` keeps it
+            break;
+    }
+}
+
+}  // namespace
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
     std::array<int, 2> out_pipe{}, err_pipe{};
     if (pipe(out_pipe.data()) != 0 || pipe(err_pipe.data()) != 0) {
         throw std::runtime_error("pipe");
+    }
+    if (options.output == Output::ReaderGone) {
+        close(out_pipe[0]);  // before the program starts, so that its first write fails
+        out_pipe[0] = open("/dev/null", O_RDONLY);
     }
     std::vector<std::string> env = Environment(options);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
@@ -109,10 +137,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         setsid();  // no controlling terminal: no key is ever waiting
         const int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        SetUpOutput(options.output, out_pipe[1]);
         close(out_pipe[0]);
+        close(out_pipe[1]);
         close(err_pipe[0]);
+        close(err_pipe[1]);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
             _exit(126);
         }
@@ -134,6 +164,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 

@@ -19,8 +19,17 @@ enum class Locale { C, Utf8, Latin1 };
 
 struct RunResult {
     int exit_code = -1;  // -1 when the program did not end normally (a signal)
+    int signal = 0;      // the signal that ended it
     std::string out;
     std::string err;
+};
+
+// Where the program's standard output goes.
+enum class Output {
+    Pipe,        // a pipe the test reads (RunResult::out)
+    Full,        // /dev/full: every write fails with ENOSPC
+    Closed,      // no descriptor 1 at all
+    ReaderGone,  // a pipe whose reader has gone, with SIGPIPE ignored: writes fail with EPIPE
 };
 
 struct RunOptions {
@@ -28,6 +37,7 @@ struct RunOptions {
     Locale locale = Locale::C;
     std::map<std::string, std::string> env;  // added to LC_ALL, TZ=UTC and PATH
     bool as_nobody = false;                  // drop root rights (for unreadable files)
+    Output output = Output::Pipe;
 };
 
 // Runs the program without a controlling terminal, standard input from /dev/null.
