@@ -58,6 +58,40 @@ TEST(FahnKeys, KeyPausesAndSearchGoesOnWithoutLosingAFind) {
     EXPECT_EQ(run.exit_code(), 0);
 }
 
+// On a terminal narrower than the pause text (39 columns) the text takes several rows, and going
+// on clears every one of them; a terminal of TERM=dumb gets no escape sequence, but blanks over
+// the text's last row.
+TEST(FahnKeys, GoingOnClearsThePauseTextOnNarrowAndDumbTerminals) {
+    struct Case {
+        unsigned short columns;
+        std::string term;
+        std::string cleared;
+    };
+    const Case cases[] = {
+        {80, "xterm", kResume},
+        {39, "xterm", kResume},
+        {38, "xterm", "\r\x1b[1A\x1b[J"},
+        {13, "xterm", "\r\x1b[2A\x1b[J"},
+        {80, "dumb", "\r" + std::string(39, ' ') + "\r"},
+        {20, "dumb", "\r" + std::string(19, ' ') + "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " columns, TERM=" << c.term);
+        TempTree tree;
+        MakeFourFiles(tree);
+        PtyOptions options = Fahn(tree, {"k/*.txt"});
+        options.columns = c.columns;
+        options.env.push_back("TERM=" + c.term);
+        PtyRun run(options);
+        run.Type("x");
+        run.Start();
+        ASSERT_TRUE(run.ReadUntil(kPause));
+        run.Type(" ");
+        EXPECT_EQ(run.Finish(),
+                  std::string(kPause) + c.cleared + Lines({"", "k/", kA, kC, kD}, Locale::C));
+    }
+}
+
 TEST(FahnKeys, EscEndsTheSearchOfTheRoot) {
     TempTree tree;
     MakeFourFiles(tree);

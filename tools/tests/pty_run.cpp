@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +34,13 @@ PtyRun::PtyRun(const PtyOptions& options) {
         mode.c_iflag |= ICRNL;
         mode.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
     }
-    pid_ = forkpty(&master_, nullptr, &mode, nullptr);
+    winsize size{};
+    size.ws_col = options.columns;
+    size.ws_row = 24;
+    pid_ = forkpty(&master_, nullptr, &mode, &size);
     if (pid_ == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // the tests end programs with signals that dump
         close(go[1]);
         char c = 0;
         while (read(go[0], &c, 1) < 0) {
@@ -138,6 +144,7 @@ void PtyRun::Wait() {
     waitpid(pid_, &status, 0);
     waited_ = true;
     exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 std::string PtyRun::Finish() {

@@ -21,6 +21,8 @@ struct PtyOptions {
     bool canonical = false;
     // Standard output into a pipe instead of the terminal (read with ReadPipe...).
     bool output_to_pipe = false;
+    // The terminal's width in columns.
+    unsigned short columns = 80;
 };
 
 // A program run in a new session whose controlling terminal is a pseudo-terminal. The test
@@ -48,6 +50,8 @@ class PtyRun {
     std::string FinishPipe();
 
     int exit_code() const { return exit_code_; }  // -1 when a signal ended the program
+    int end_signal() const { return signal_; }    // the signal that ended it, or 0
+    pid_t pid() const { return pid_; }
     // The terminal's mode, as the program left or set it; and a mode set from outside.
     termios Mode() const;
     void SetMode(const termios& mode) const;
@@ -81,6 +85,7 @@ class PtyRun {
     Stream pipe_;
     bool waited_ = false;
     int exit_code_ = -1;
+    int signal_ = 0;
 };
 
 // The mode a shell leaves for the programs it starts, and checks of a mode.
