@@ -17,7 +17,7 @@ expected=(
     bin/klockwrd bin/kaz bin/fahn
     share/applications/klockwrd.desktop
     share/icons/hicolor/scalable/apps/klockwrd.svg
-    share/klockwarden/fahn.sh
+    share/klockwarden/fahn.sh share/klockwarden/fahn.fish
     share/doc/klockwarden/copyright share/doc/klockwarden/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -41,8 +41,12 @@ grep -qF "$prefix/share/klockwarden/fahn.sh" <<<"$page" ||
 if grep -qF /usr/local/share/klockwarden <<<"$page"; then
     fail "fahn.1 still names /usr/local"
 fi
+grep -qF "$prefix/share/klockwarden/fahn.fish" <<<"$page" ||
+    fail "fahn.1 does not name $prefix/share/klockwarden/fahn.fish"
 grep -qF ". $prefix/share/klockwarden/fahn.sh" "$prefix/share/klockwarden/fahn.sh" ||
     fail "fahn.sh does not name where it lies"
+grep -qF "source $prefix/share/klockwarden/fahn.fish" "$prefix/share/klockwarden/fahn.fish" ||
+    fail "fahn.fish does not name where it lies"
 if command -v man >/dev/null; then
     for page in klockwrd kaz fahn; do
         found=$(LC_ALL=C MANPATH="$prefix/share/man" man -w "$page") ||

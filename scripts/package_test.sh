@@ -106,6 +106,7 @@ done
 zcat /usr/share/man/man1/fahn.1.gz | grep -q "/usr/share/klockwarden/fahn.sh" ||
     fail "fahn.1 names the installed fahn.sh"
 test -f /usr/share/klockwarden/fahn.sh || fail "fahn.sh"
+test -f /usr/share/klockwarden/fahn.fish || fail "fahn.fish"
 test -f /usr/share/doc/klockwarden/copyright || fail "copyright"
 
 echo "== remove"

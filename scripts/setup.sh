@@ -23,7 +23,8 @@ for group in "$@"; do
                 libbenchmark-dev  # the benchmarks
                 locales  # also the sources localedef needs: the tests make a de_DE.ISO-8859-1 locale
                 zip unzip libarchive-tools fd-find ugrep  # tools/bench/run.sh: its data and its peers
-                zsh  # the shell function of FAHN is tested in bash, zsh and dash
+                zsh fish  # FAHN's shell functions and job control are tested in bash, zsh, dash and fish
+                libc-l10n  # the C library's German error texts, for the tools' write errors
                 clang  # the libFuzzer targets (KLW_BUILD_FUZZERS, archive/fuzz/run.sh)
                 desktop-file-utils  # desktop-file-validate on the desktop entries
                 # The tests under a window manager and the pictures of docs/images.

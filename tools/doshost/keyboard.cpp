@@ -375,6 +375,7 @@ Keyboard::Keyboard(int output_fd) {
     fd_ = fd;
     g_modes.fd = fd;
     g_modes.ours_on = 0;
+    shown_continues_ = g_modes.continues;
     InstallHandlers();
     TakeUpKeyMode();
 }
@@ -472,7 +473,6 @@ bool Keyboard::KeyPressed() {
 }
 
 int Keyboard::ReadKey(const std::function<void()>& on_return) {
-    sig_atomic_t continues = g_modes.continues;
     bool away = false;  // the terminal was another job's during this wait
     while (codes_.empty()) {
         if (bytes_.empty()) {
@@ -491,10 +491,10 @@ int Keyboard::ReadKey(const std::function<void()>& on_return) {
                 poll(nullptr, 0, kForegroundCheckMs);
                 continue;
             }
-            if (away || continues != g_modes.continues) {
+            if (away || shown_continues_ != g_modes.continues) {
                 // Back after a stop or from the background: the shell wrote to the terminal.
                 away = false;
-                continues = g_modes.continues;
+                shown_continues_ = g_modes.continues;
                 if (on_return) {
                     on_return();
                 }

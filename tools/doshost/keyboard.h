@@ -77,6 +77,10 @@ class Keyboard {
     std::string bytes_;
     std::deque<int> codes_;
     std::int64_t last_poll_ns_ = 0;
+    // The continues (SIGCONT) up to the last on_return of a wait. A continue since then, also one
+    // between the writing of a prompt and its wait, shows the prompt again at the next wait; one
+    // during the search shows again a prompt that was written after it, which changes nothing.
+    int shown_continues_ = 0;
 };
 
 }  // namespace dos

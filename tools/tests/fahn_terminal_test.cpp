@@ -27,7 +27,11 @@ std::string FahnDir() {
     return fs::path(kFahn).parent_path().string();
 }
 
+// The tree is the home directory. fish, started for the first time in a home, makes its
+// completions from every man page in the background, for seconds, holding the terminal: the
+// directory of them is there already.
 std::vector<std::string> Env(const TempTree& tree, std::vector<std::string> more = {}) {
+    tree.Dir(".local/share/fish/generated_completions");
     std::vector<std::string> env = {"LC_ALL=C", "TZ=UTC", "HOME=" + tree.root(),
                                     "PATH=" + FahnDir() + ":/usr/bin:/bin"};
     env.insert(env.end(), more.begin(), more.end());
@@ -44,6 +48,12 @@ std::string ShellPath(const std::string& name) {
     }
     return {};
 }
+
+// The script of the shell function's test in POSIX shells: sources $1, searches from $2, writes
+// the shell's directory to $2/pwd and the status.
+constexpr const char* kShFunctionScript =
+    R"(. "$1"; cd "$2" && fahn -j 's/*.txt'; s=$?; printf '%s' "$PWD" > "$2/pwd"; )"
+    R"(echo "status $s")";
 
 bool SameLocalModes(const termios& a, const termios& b) {
     return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag;
@@ -106,27 +116,53 @@ TEST(FahnTerminal, GivesBackOnlyTheModeItSet) {
 }
 
 // Ctrl-Z gives the terminal back to the shell; fg (or a start in the background, then fg) takes
-// the key mode up again, so keys pause the search and answer the prompts.
-struct JobControlCase {
+// the key mode up again and shows the pending prompt again, so the user sees what is asked, and
+// keys pause the search and answer the prompts. A pause text pending at Ctrl-Z is shown again
+// too.
+struct JobControlShell {
     const char* name;
-    const char* script;   // $1 is the mask; the shell runs with job control
-    bool stop_at_prompt;  // Ctrl-Z at the first prompt
+    const char* flags;  // zsh takes the terminal for its jobs only when interactive
+    // The mask is the script's last argument; the shell runs with job control.
+    const char* stop_and_fg;
+    const char* background_and_fg;
+    const char* stopped;  // what stop_and_fg writes when FAHN has stopped
+    bool own_read_mode;   // the shell's read sets a terminal mode of its own (fish)
 };
 
-const JobControlCase kJobControl[] = {
-    {"stop and fg", R"(set -m; fahn -j "$1"; echo "stopped $?"; read _; fg; echo "ended $?")",
-     true},
-    {"background and fg", R"(set -m; fahn -j "$1" & read _; fg; echo "ended $?")", false},
+const JobControlShell kJobControlShells[] = {
+    {"bash", "-c", R"(set -m; fahn -j "$1"; echo "stopped $?"; read _; fg; echo "ended $?")",
+     R"(set -m; fahn -j "$1" & read _; fg; echo "ended $?")", "stopped 148", false},
+    {"dash", "-c", R"(set -m; fahn -j "$1"; echo "stopped $?"; read _; fg; echo "ended $?")",
+     R"(set -m; fahn -j "$1" & read _; fg; echo "ended $?")", "stopped 148", false},
+    {"zsh", "-ic", R"(set -m; fahn -j "$1"; echo "stopped $?"; read line; fg; echo "ended $?")",
+     R"(set -m; fahn -j "$1" & read line; fg; echo "ended $?")", "stopped 148", false},
+    {"fish", "-c",
+     R"(status job-control full; fahn -j $argv[-1]; echo "stopped $status"; read line; fg;)"
+     R"( echo "ended $status")",
+     R"(status job-control full; fahn -j $argv[-1] &; read line; fg; echo "ended $status")",
+     "stopped 0", true},
 };
 
-class FahnJobControl : public testing::TestWithParam<const char*> {};
+class FahnJobControl : public testing::TestWithParam<JobControlShell> {};
 
 TEST_P(FahnJobControl, KeysWorkAgainAfterFg) {
-    const std::string shell = ShellPath(GetParam());
+    const JobControlShell& sh = GetParam();
+    const std::string shell = ShellPath(sh.name);
     if (shell.empty()) {
-        GTEST_SKIP() << GetParam() << " is not installed";
+        GTEST_SKIP() << sh.name << " is not installed";
     }
-    for (const JobControlCase& c : kJobControl) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool stop_at_prompt;  // Ctrl-Z at the first prompt
+        bool stop_at_pause;   // Ctrl-Z at the pause text after it
+    };
+    const Case cases[] = {
+        {"stop and fg", sh.stop_and_fg, true, false},
+        {"background and fg", sh.background_and_fg, false, false},
+        {"stop at the pause text", sh.stop_and_fg, false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree;
         for (const char* name : {"a", "b", "c"}) {
@@ -137,25 +173,39 @@ TEST_P(FahnJobControl, KeysWorkAgainAfterFg) {
         for (const char* name : {"m", "n", "o"}) {
             tree.File(std::string("k/") + name + "/d.dat", "a");
         }
-        PtyRun run({{shell, "-c", c.script, "sh", "k/*.txt"},
+        PtyRun run({{shell, sh.flags, c.script, "sh", "k/*.txt"},
                     tree.root(),
                     Env(tree, {"FAHN_JUMP_FILE=" + tree.Path("jump")}),
                     /*canonical=*/true});
         const termios shell_mode = run.Mode();
         run.Start();
         ASSERT_TRUE(run.ReadUntil(kFind));
-        if (c.stop_at_prompt) {
+        std::string pending = kFind;
+        if (c.stop_at_pause) {
+            ASSERT_TRUE(run.WaitForMode(IsKeyMode));
+            run.Type("nx");  // no to the prompt, then a key that pauses before the next entry
+            ASSERT_TRUE(run.ReadUntil(kPause));
+            pending = kPause;
+        }
+        if (c.stop_at_prompt || c.stop_at_pause) {
             ASSERT_TRUE(run.WaitForMode(IsKeyMode));
             run.Type("\x1a");
-            ASSERT_TRUE(run.ReadUntil("stopped 148"));
+            ASSERT_TRUE(run.ReadUntil(sh.stopped));
         }
         // Stopped or in the background, FAHN leaves the terminal to the shell.
-        EXPECT_TRUE(SameLocalModes(run.Mode(), shell_mode));
+        if (!sh.own_read_mode) {
+            EXPECT_TRUE(SameLocalModes(run.Mode(), shell_mode));
+        }
         run.Type("go\n");
+        ASSERT_TRUE(run.ReadUntil("\r\x1b[K" + pending));
         ASSERT_TRUE(run.WaitForMode(IsKeyMode));
-        run.Type("nx");  // no to the prompt, then a key that pauses before the next entry
-        ASSERT_TRUE(run.ReadUntil(kPause));
-        run.Type(" ");
+        if (c.stop_at_pause) {
+            run.Type(" ");  // goes on after the pause
+        } else {
+            run.Type("nx");  // no to the prompt, then a key that pauses before the next entry
+            ASSERT_TRUE(run.ReadUntil(kPause));
+            run.Type(" ");
+        }
         ASSERT_TRUE(run.ReadUntil("Jump?"));
         run.Type("y");
         ASSERT_TRUE(run.ReadUntil("ended 0"));
@@ -166,8 +216,8 @@ TEST_P(FahnJobControl, KeysWorkAgainAfterFg) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, FahnJobControl, testing::Values("bash", "dash"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shells, FahnJobControl, testing::ValuesIn(kJobControlShells),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Lets a script waiting in `read _ < fifo` go on.
 void Release(const std::string& fifo) {
@@ -214,39 +264,75 @@ TEST(FahnTerminal, ReadsNoKeyInTheBackgroundAfterAStopItCouldNotSee) {
     EXPECT_EQ(ReadFile(tree.Path("jump")), tree.Path("k"));
 }
 
-// The shell function of fahn.sh: after a yes to a jump the shell is in the find's directory;
-// its temporary file is gone on every path, also when Ctrl-C ends the prompt.
+// The shell functions of fahn.sh and fahn.fish: after a yes to a jump the shell is in the find's
+// directory, also one whose path is longer than cd takes at once; the temporary file is gone on
+// every path, also when Ctrl-C ends the prompt; where no temporary file can be made the search
+// runs all the same.
+struct FunctionShell {
+    const char* name;
+    const char* function;  // the file to source
+    // Sources $1, searches from $2, writes the shell's directory to $2/pwd and the status.
+    const char* script;
+    bool cd_takes_any_depth;  // fish's cd takes paths of at most 4096 bytes
+};
+
+const FunctionShell kFunctionShells[] = {
+    {"bash", FAHN_SH_PATH, kShFunctionScript, true},
+    {"zsh", FAHN_SH_PATH, kShFunctionScript, true},
+    {"dash", FAHN_SH_PATH, kShFunctionScript, true},
+    // fish has no $0: the arguments are $argv[2] and $argv[3].
+    {"fish", FAHN_FISH_PATH,
+     R"(source $argv[2]; cd $argv[3]; and fahn -j 's/*.txt'; set s $status; )"
+     R"(printf '%s' "$PWD" > "$argv[3]/pwd"; echo "status $s")",
+     false},
+};
+
+// 25 names of 200 letters: a path of more than 5,000 bytes.
+std::string DeepDirectory() {
+    std::string path = "s/deep";
+    for (int i = 0; i < 25; ++i) {
+        path += "/" + std::string(200, static_cast<char>('a' + i));
+    }
+    return path;
+}
+
 struct FunctionCase {
     const char* name;
+    std::string dir;  // where t.txt lies
     const char* keys;
+    bool no_tmpdir;   // TMPDIR names a directory that is not there
     std::string pwd;  // relative to the tree; empty: the run is ended by Ctrl-C
     std::string end;  // how the prompt's line ends before the script goes on
 };
 
-class FahnShellFunction : public testing::TestWithParam<const char*> {};
+class FahnShellFunction : public testing::TestWithParam<FunctionShell> {};
 
 TEST_P(FahnShellFunction, ChangesDirectoryAndLeavesNoFile) {
-    const std::string shell = ShellPath(GetParam());
+    const FunctionShell& sh = GetParam();
+    const std::string shell = ShellPath(sh.name);
     if (shell.empty()) {
-        GTEST_SKIP() << GetParam() << " is not installed";
+        GTEST_SKIP() << sh.name << " is not installed";
     }
+    const std::string deep = DeepDirectory();
     const FunctionCase cases[] = {
         // After a jump the function ends the line that FAHN leaves open.
-        {"yes", "y", "s/inner dir", "Jump? y\nstatus 0"},
-        {"no", "n", ".", "Jump?\r\nstatus 0"},
-        {"Ctrl-C", "\x03", "", ""},
+        {"yes", "s/inner dir", "y", false, "s/inner dir", "Jump? y\nstatus 0"},
+        {"no", "s/inner dir", "n", false, ".", "Jump?\r\nstatus 0"},
+        {"Ctrl-C", "s/inner dir", "\x03", false, "", ""},
+        // fish's cd fails with its own message; the shell stays where it was.
+        sh.cd_takes_any_depth
+            ? FunctionCase{"deeper than a path", deep, "y", false, deep, "Jump? y\nstatus 0"}
+            : FunctionCase{"deeper than a path", deep, "y", false, ".", "status 1"},
+        {"no temporary file", "s/inner dir", "n", true, ".", "Jump?\r\nstatus 0"},
     };
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree;
-        tree.File("s/inner dir/t.txt", "t");
+        tree.File(c.dir + "/t.txt", "t");
         tree.Dir("tmp");
-        const std::string script =
-            R"(. "$1"; cd "$2" && fahn -j 's/*.txt'; s=$?; printf '%s' "$PWD" > "$2/pwd"; )"
-            R"(echo "status $s")";
-        PtyRun run({{shell, "-c", script, "sh", FAHN_SH_PATH, tree.root()},
+        PtyRun run({{shell, "-c", sh.script, "sh", sh.function, tree.root()},
                     tree.root(),
-                    Env(tree, {"TMPDIR=" + tree.Path("tmp")})});
+                    Env(tree, {"TMPDIR=" + tree.Path(c.no_tmpdir ? "missing" : "tmp")})});
         run.Start();
         ASSERT_TRUE(run.ReadUntil("Jump?"));
         run.Type(c.keys);
@@ -261,8 +347,8 @@ TEST_P(FahnShellFunction, ChangesDirectoryAndLeavesNoFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, FahnShellFunction, testing::Values("bash", "zsh", "dash"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shells, FahnShellFunction, testing::ValuesIn(kFunctionShells),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A relative FAHN_JUMP_FILE names a file of the directory FAHN was started in, not of the
 // directory it jumps to.
