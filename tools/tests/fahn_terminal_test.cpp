@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,10 @@ const JobControlShell kJobControlShells[] = {
      R"(status job-control full; fahn -j $argv[-1] &; read line; fg; echo "ended $status")",
      "stopped 0", true},
 };
+
+void PrintTo(const JobControlShell& shell, std::ostream* out) {
+    *out << shell.name;
+}
 
 class FahnJobControl : public testing::TestWithParam<JobControlShell> {};
 
@@ -304,6 +309,10 @@ struct FunctionCase {
     std::string pwd;  // relative to the tree; empty: the run is ended by Ctrl-C
     std::string end;  // how the prompt's line ends before the script goes on
 };
+
+void PrintTo(const FunctionShell& shell, std::ostream* out) {
+    *out << shell.name;
+}
 
 class FahnShellFunction : public testing::TestWithParam<FunctionShell> {};
 
