@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -408,14 +407,12 @@ void Console::Flush() {
 namespace {
 
 // The system's text of an error in the language and character set of the user's locale; in
-// English when that locale cannot be had.
+// English when that locale cannot be had. The program ends after it, so the two categories may
+// stay set (a locale object of its own would leave the C library's allocations behind).
 std::string ErrorText(int error) {
-    const locale_t user = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", nullptr);
-    std::string text = user != nullptr ? strerror_l(error, user) : std::strerror(error);
-    if (user != nullptr) {
-        freelocale(user);
-    }
-    return text;
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    return std::strerror(error);
 }
 
 void WriteAll(int fd, std::string_view bytes) {

@@ -115,10 +115,11 @@ class Console {
     int error_ = 0;
 };
 
-// Flushes the output and gives the program's exit code: 0 when every write succeeded; after a
-// failed write 1, with one line on standard error ("kaz: Schreibfehler: " and the system's text
-// of the error in the locale's language). A pipe whose reader has gone (EPIPE, where SIGPIPE was
-// ignored) ends the program quietly, as SIGPIPE would have ended it.
+// The end of a program's output: flushes it and gives the program's exit code, 0 when every
+// write succeeded; after a failed write 1, with one line on standard error ("kaz: Schreibfehler:
+// " and the system's text of the error in the locale's language, for which it sets the locale).
+// A pipe whose reader has gone (EPIPE, where SIGPIPE was ignored) ends the program quietly, as
+// SIGPIPE would have ended it.
 int FinishOutput(Console& out, std::string_view program);
 
 // The texts of a program's help and version, code page 437.

@@ -3,9 +3,11 @@
 // and the character set of a locale the machine does not have.
 
 #include <gtest/gtest.h>
-#include <locale.h>
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,13 +106,13 @@ TEST(Output, WriteErrorInTheLocalesLanguage) {
     if (Latin1LocaleDir().empty()) {
         GTEST_SKIP() << "localedef cannot make a de_DE.ISO-8859-1 locale here";
     }
+    // The C library's German text, as this process gets it in that locale.
     setenv("LOCPATH", Latin1LocaleDir().c_str(), 1);
-    const locale_t german =
-        newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "de_DE.ISO-8859-1", nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1"), nullptr);
+    ASSERT_NE(std::setlocale(LC_MESSAGES, "de_DE.ISO-8859-1"), nullptr);
+    const std::string text = std::strerror(ENOSPC);
+    std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
-    ASSERT_NE(german, nullptr);
-    const std::string text = strerror_l(ENOSPC, german);
-    freelocale(german);
     if (text == "No space left on device") {
         GTEST_SKIP() << "the C library's German messages are not installed (libc-l10n)";
     }
