@@ -32,6 +32,12 @@ bool SameLocalModes(const termios& a, const termios& b) {
     return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag;
 }
 
+// Starts FAHN and waits for its first prompt, with the key mode on the terminal.
+bool StartToFirstPrompt(PtyRun& run) {
+    run.Start();
+    return run.ReadUntil(kFind) && run.WaitForMode(IsKeyMode);
+}
+
 // The faults: a sanitizer's handler, where there is one, reports them and ends the program in
 // its own way.
 bool IsFault(int sig) {
@@ -55,9 +61,7 @@ TEST(FahnEndings, EverySignalThatEndsGivesTheModeBack) {
         tree.File("k/a.txt", "a");
         PtyRun run(Fahn(tree, {"-j", "k/*.txt"}));
         const termios shell_mode = run.Mode();
-        run.Start();
-        ASSERT_TRUE(run.ReadUntil(kFind));
-        ASSERT_TRUE(run.WaitForMode(IsKeyMode));
+        ASSERT_TRUE(StartToFirstPrompt(run));
         ASSERT_EQ(kill(run.pid(), sig), 0);
         run.Finish();
         EXPECT_TRUE(SameLocalModes(run.Mode(), shell_mode));
@@ -78,9 +82,7 @@ TEST(FahnEndings, IgnoredSignalsStayIgnored) {
                 tree.root(),
                 {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin", "FAHN_JUMP_FILE=" + tree.Path("jump")},
                 /*canonical=*/true});
-    run.Start();
-    ASSERT_TRUE(run.ReadUntil(kFind));
-    ASSERT_TRUE(run.WaitForMode(IsKeyMode));
+    ASSERT_TRUE(StartToFirstPrompt(run));
     for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         ASSERT_EQ(kill(run.pid(), sig), 0);
     }
@@ -127,9 +129,7 @@ TEST(FahnEndings, StopAndContinueWithoutJobControlKeepTheMode) {
         tree.File("k/b.txt", "b");
         PtyRun run(Fahn(tree, {"-j", "k/*.txt"}));
         const termios shell_mode = run.Mode();
-        run.Start();
-        ASSERT_TRUE(run.ReadUntil(kFind));
-        ASSERT_TRUE(run.WaitForMode(IsKeyMode));
+        ASSERT_TRUE(StartToFirstPrompt(run));
         if (c.sigstop) {
             ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
             ASSERT_TRUE(WaitUntilStopped(run.pid()));

@@ -13,6 +13,11 @@ namespace tools_test {
 inline constexpr const char* kKaz = KAZ_PATH;
 inline constexpr const char* kFahn = FAHN_PATH;
 
+// KAZ's column rule under an archive's heading, and the rule above its totals.
+inline constexpr const char* kRule =
+    "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
+inline constexpr const char* kTotalsRule = "              --------  --------   -----";
+
 // The forms the programs write: DOS bytes in the C locale, UTF-8 in C.UTF-8, the locale's own
 // character set in de_DE.ISO-8859-1 (Latin1; see Latin1LocaleDir).
 enum class Locale { C, Utf8, Latin1 };

@@ -11,10 +11,6 @@
 namespace tools_test {
 namespace {
 
-constexpr const char* kRule =
-    "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
-constexpr const char* kTotalsRule = "              --------  --------   -----";
-
 // Member lines of the fixtures, as unzip -v, arj v, arc v and lha v report the members.
 constexpr const char* kReadme =
     "readme.txt        1120        41     3.7      05.03.95  14:30     54F87B15";

@@ -17,9 +17,6 @@
 namespace tools_test {
 namespace {
 
-constexpr const char* kRule =
-    "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
-constexpr const char* kTotalsRule = "              --------  --------   -----";
 // What follows a member name of size 0 in KAZ's member line, from column 13 on.
 constexpr const char* kEmptyMember =
     "         1         0     0.0      05.03.95  14:30     00000000";
