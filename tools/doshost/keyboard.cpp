@@ -186,7 +186,9 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct Handlers {
     std::array<struct sigaction, NSIG> previous{};
     std::array<bool, NSIG> installed{};
-    sigset_t handled{};  // every signal with a handler of the keyboard
+    // The handled signals but the faults: blocked while the modes change, in the program and in
+    // the handlers (a fault that comes while it is blocked would end the program at once).
+    sigset_t blocked{};
 };
 Handlers g_handlers;
 
@@ -202,12 +204,15 @@ bool IsFault(int sig) {
 // Gives the mode back, then lets the signal do what it did before the keyboard came: end the
 // program, or reach the handler that was there (a sanitizer's report).
 void GiveBackAndEnd(int sig, siginfo_t* info, void*) {
+    const int saved_errno = errno;
     GiveBackKeyMode();
     sigaction(sig, &g_handlers.previous[static_cast<std::size_t>(sig)], nullptr);
-    if (IsFault(sig) && info != nullptr && info->si_code > 0) {
-        return;  // the instruction faults again, now into the previous action
+    if (!IsFault(sig) || info == nullptr || info->si_code <= 0) {
+        // Sent by a process or the terminal: again, pending while this handler blocks it, and
+        // delivered as it returns. A fault of the kernel's comes again from its instruction.
+        raise(sig);
     }
-    raise(sig);  // pending while this handler blocks it; delivered as it returns
+    errno = saved_errno;
 }
 
 void TakeUpOnContinue(int, siginfo_t*, void*);
@@ -216,7 +221,7 @@ void GiveBackAndStop(int, siginfo_t*, void*);
 void Install(int sig, void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
     action.sa_sigaction = handler;
-    action.sa_mask = g_handlers.handled;
+    action.sa_mask = g_handlers.blocked;
     action.sa_flags = SA_SIGINFO;  // no restart: a wait for a key looks again at the mode
     sigaction(sig, &action, nullptr);
 }
@@ -253,10 +258,12 @@ std::vector<int> HandledSignals() {
     return signals;
 }
 
-void FillHandledSet() {
-    sigemptyset(&g_handlers.handled);
+void FillBlockedSet() {
+    sigemptyset(&g_handlers.blocked);
     for (const int sig : HandledSignals()) {
-        sigaddset(&g_handlers.handled, sig);
+        if (!IsFault(sig)) {
+            sigaddset(&g_handlers.blocked, sig);
+        }
     }
 }
 
@@ -285,10 +292,11 @@ void RemoveHandlers() {
     }
 }
 
-// Keeps the handled signals from arriving while the program itself changes the modes.
+// Keeps the handled signals (but the faults) from arriving while the program itself changes the
+// modes.
 class BlockedSignals {
   public:
-    BlockedSignals() { sigprocmask(SIG_BLOCK, &g_handlers.handled, &previous_); }
+    BlockedSignals() { sigprocmask(SIG_BLOCK, &g_handlers.blocked, &previous_); }
     ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
     BlockedSignals(const BlockedSignals&) = delete;
     BlockedSignals& operator=(const BlockedSignals&) = delete;
@@ -370,7 +378,7 @@ Keyboard::Keyboard(int output_fd) {
     if (fd < 0) {
         return;
     }
-    FillHandledSet();
+    FillBlockedSet();
     const BlockedSignals blocked;
     fd_ = fd;
     g_modes.fd = fd;
