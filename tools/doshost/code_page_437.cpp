@@ -76,11 +76,4 @@ std::string DosNameFromHost(std::string_view host) {
     return std::string(host);
 }
 
-std::size_t Utf8Length(std::string_view utf8) {
-    std::size_t count = 0;
-    ForEachUtf8(
-        utf8, [&](char32_t, std::string_view) { ++count; }, [&](unsigned char) { ++count; });
-    return count;
-}
-
 }  // namespace dos

@@ -44,7 +44,4 @@ void ForEachUtf8(std::string_view text, OnCharacter on_character, OnStray on_str
     }
 }
 
-// Number of characters in a UTF-8 text: each well-formed sequence and each stray byte counts one.
-std::size_t Utf8Length(std::string_view utf8);
-
 }  // namespace dos

@@ -43,12 +43,5 @@ TEST(CodePage437, DosNameOfHostName) {
     EXPECT_EQ(DosNameFromHost("\xE2\x82\xAC.txt"), "\x7F.txt");
 }
 
-TEST(CodePage437, CountsCharacters) {
-    EXPECT_EQ(Utf8Length(""), 0u);
-    EXPECT_EQ(Utf8Length("M\xC3\xBCll"), 4u);
-    EXPECT_EQ(Utf8Length("\xFF\xFE"), 2u);
-    EXPECT_EQ(Utf8Length("\xF0\x9F\x98\x80!"), 2u);
-}
-
 }  // namespace
 }  // namespace dos
