@@ -1,8 +1,9 @@
 #include "due_run_dispatcher.h"
 
 #include <algorithm>
+#include <chrono>
 
-#include "list_file.h"
+#include "list_save.h"
 #include "run_log.h"
 
 namespace klw {
@@ -19,13 +20,6 @@ class DepthGuard {
     int& depth_;
 };
 
-// Stands in for the boxes beyond the nesting cap: nothing is shown, as if the box could not be
-// shown, which a retry box answers with giving up.
-class HeldBackBoxes : public MessageBoxService {
-  public:
-    int Show(std::string_view, std::string_view, unsigned) override { return mb::kFailed; }
-};
-
 // What a run needs of its entry, copied before any box opens: the nested calls from the box's
 // loop may run other entries, and the entry is not touched again after the run.
 struct RunOrder {
@@ -34,10 +28,16 @@ struct RunOrder {
     bool asIcon = false;
 };
 
+void Log(const SchedulerState& state, const RunOrder& order, const DateTime& moment, bool failed,
+         MessageBoxService& boxes) {
+    WriteRunLog(state.LogFilePath, state.Settings.KeepRunLog != 0, moment, order.command,
+                order.isMessage, failed, boxes);
+}
+
 void RunMessage(SchedulerState& state, const RunOrder& order, const DateTime& moment,
                 MessageBoxService& boxes) {
     const int answer = boxes.Show(order.command, kMessageCaption, mb::kIconInformation | mb::kOk);
-    WriteRunLog(state, moment, order.command, true, answer == mb::kFailed, boxes);
+    Log(state, order, moment, answer == mb::kFailed, boxes);
 }
 
 void RunProgram(SchedulerState& state, const RunOrder& order, const DateTime& moment,
@@ -45,7 +45,7 @@ void RunProgram(SchedulerState& state, const RunOrder& order, const DateTime& mo
     const unsigned result =
         state.Services.programs.Start(order.command, order.asIcon ? kShowMinNoActive : kShowNormal);
     const bool failed = result < 32;
-    WriteRunLog(state, moment, order.command, false, failed, boxes);
+    Log(state, order, moment, failed, boxes);
     if (failed) {
         boxes.Show(ExecutionErrorText(order.command, result), kExecutionErrorCaption,
                    mb::kIconStop | mb::kOk);
@@ -96,10 +96,14 @@ std::string ExecutionErrorText(std::string_view commandLine, unsigned code) {
     return text;
 }
 
-void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int year, int hour,
-                   int minute) {
+Dispatch RunDueEntries(SchedulerState& state, const LocalMoment& now) {
+    if (state.Ending) {
+        return Dispatch::Finished;
+    }
     const DepthGuard guard(state.DispatchDepth);
-    const DateTime moment(day, month, year, hour, minute, 0);
+    const auto sliceStart = std::chrono::steady_clock::now();
+    const DateTime moment(now.moment.Day, now.moment.Month, now.moment.Year, now.moment.Hour,
+                          now.moment.Minute, 0);
     HeldBackBoxes heldBack;
     MessageBoxService& boxes =
         state.DispatchDepth > kMaxDispatchNesting ? heldBack : state.Services.boxes;
@@ -108,6 +112,9 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
     // The bound is checked again on every step: nothing the boxes' loops run should shrink the
     // list, but an index past its end must never be used.
     for (int index = 0; index < count && index < state.Entries.Count(); ++index) {
+        if (state.Ending) {
+            return Dispatch::Finished;
+        }
         ScheduleEntry& entry = state.Entries.At(index);
         if (Compare(moment, entry.NextRun) < 0 || entry.NextRun.IsZero()) {
             continue;
@@ -124,8 +131,9 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
         if (entry.CatchUpLast && entry.IntervalUnit != kOnce) {
             entry.SkipThrough(moment);
         }
-        if (!entry.RunsOnWeekday(dayOfWeek)) {
-            continue;  // dropped; the schedule has moved on all the same
+        if (!entry.RunsOnWeekday(now.weekday)) {
+            state.UnsavedChanges = true;  // dropped; the schedule has moved on all the same
+            continue;
         }
         entry.LastRun = moment;
 
@@ -136,29 +144,56 @@ void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int
         } else {
             RunProgram(state, order, moment, boxes);
         }
-        SaveEntryList(state.Entries, state.ListFilePath, boxes, state.Services.cursors);
-    }
-}
-
-void RunDueEntries(SchedulerState& state, const LocalMoment& now) {
-    RunDueEntries(state, now.weekday, now.moment.Day, now.moment.Month, now.moment.Year,
-                  now.moment.Hour, now.moment.Minute);
-}
-
-void RunTick(SchedulerState& state) {
-    const LocalMoment now = state.Services.clock.Now(true);
-    if (state.LastTickSeconds) {
-        const std::int64_t gap = now.secondsSinceEpoch - *state.LastTickSeconds;
-        if (gap > kClockJumpSeconds || gap < 0) {
-            CatchUpAtStart(state.Entries, now.moment);
+        SaveEntryList(state, boxes);
+        if (index + 1 < count &&
+            std::chrono::steady_clock::now() - sliceStart >= state.SliceBudget) {
+            return Dispatch::Paused;
         }
     }
-    state.LastTickSeconds = now.secondsSinceEpoch;
-    RunDueEntries(state, now);
+    return Dispatch::Finished;
+}
+
+TickReading ReadingOf(const LocalMoment& now) {
+    const DateTime& t = now.moment;
+    const std::int64_t wall =
+        ((DayNumber(t.Day, t.Month, t.Year) * 24 + t.Hour) * 60 + t.Minute) * 60 + t.Second;
+    return TickReading{now.secondsSinceEpoch, wall, t};
+}
+
+namespace {
+
+// The wall clock stepped on further than the time that passed, by more than a clock jump's gap.
+bool WallClockSteppedOn(const TickReading& last, const TickReading& now) {
+    const std::int64_t real = now.realSeconds - last.realSeconds;
+    return now.wallSeconds - last.wallSeconds - real > kClockJumpSeconds;
+}
+
+}  // namespace
+
+Dispatch RunTick(SchedulerState& state) {
+    ClockService& clock = state.Services.clock;
+    const LocalMoment now = clock.Now(true);
+    const TickReading start = ReadingOf(now);
+    if (state.LastTick) {
+        const std::int64_t gap = start.realSeconds - state.LastTick->realSeconds;
+        if (gap > kClockJumpSeconds || gap < 0) {
+            CatchUpAtStart(state.Entries, start.wall);
+        } else if (WallClockSteppedOn(*state.LastTick, start)) {
+            CatchUpWallStep(state.Entries, start.wall);
+        }
+    }
+    state.LastTick = start;
+    const Dispatch result = RunDueEntries(state, now);
     // Time the tick itself took (its runs and saves, boxes whose own ticks came meanwhile) is no
-    // gap between ticks.
-    state.LastTickSeconds =
-        std::max(*state.LastTickSeconds, state.Services.clock.Now(true).secondsSinceEpoch);
+    // gap between ticks; a summer-time change meanwhile is a step all the same.
+    const TickReading end = ReadingOf(clock.Now(true));
+    if (end.realSeconds >= state.LastTick->realSeconds) {
+        if (WallClockSteppedOn(*state.LastTick, end)) {
+            CatchUpWallStep(state.Entries, end.wall);
+        }
+        state.LastTick = end;
+    }
+    return result;
 }
 
 }  // namespace klw

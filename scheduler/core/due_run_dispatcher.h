@@ -29,24 +29,35 @@ std::string StartFailureText(unsigned code);
 // "Befehl: ", the command line, two CR characters, then the failure text.
 std::string ExecutionErrorText(std::string_view commandLine, unsigned code);
 
-// Runs the entries due at the tick's minute-exact moment, in list order: each due entry's next
-// run moves on (for "letzte" past the moment), and if the weekday flag of the day of week
-// (0 = Sunday) is set its program is started or its message shown, a run line is logged and the
-// list is saved. Re-entered from the ticks of its own boxes.
-void RunDueEntries(SchedulerState& state, int dayOfWeek, int day, int month, int year, int hour,
-                   int minute);
+// How a call of RunDueEntries ended: every entry looked at, or paused when its time slice was
+// used up, with entries after the last one run still to look at.
+enum class Dispatch { Finished, Paused };
 
-// The same for a moment read from the clock (its seconds are not used).
-void RunDueEntries(SchedulerState& state, const LocalMoment& now);
+// Runs the entries due at the minute of `now` (its seconds are not used), in list order: each
+// due entry's next run moves on (for "letzte" past the moment), and if the weekday flag of the
+// day of week is set its program is started or its message shown, a run line is logged and the
+// list is saved. Re-entered from the ticks of its own boxes. After the first run that ends with
+// the state's SliceBudget used up it pauses, so the caller can let the events in (the icon's
+// repaint, a double click) and call again for the rest; entries not yet run are still due then.
+// Once the program ends (Ending) it starts nothing more.
+Dispatch RunDueEntries(SchedulerState& state, const LocalMoment& now);
 
 // More time than this between two ticks (or the clock going back) is a clock jump: a suspend and
 // resume, the clock set by hand. A tick that comes late because the program was busy is none,
 // as the time is counted from the end of the tick before.
 inline constexpr std::int64_t kClockJumpSeconds = 60;
 
+// A reading of the clock as the tick compares it with the last one.
+TickReading ReadingOf(const LocalMoment& now);
+
 // The timer's tick: reads the clock and runs the due entries. After a clock jump the entries
 // are first caught up as at a start (CatchUpAtStart), so "keine" entries do not replay the runs
-// that fell into the gap, while "alle" and "letzte" make them up as after a start.
-void RunTick(SchedulerState& state);
+// that fell into the gap, while "alle" and "letzte" make them up as after a start. When the wall
+// clock steps on further than the time that passed (summer time begins, a zone further east is
+// set), the moments it skipped are caught up by mode as well: "keine" entries run once for them
+// (CatchUpWallStep), "letzte" once, "alle" for each. A step back repeats nothing: the next runs
+// stay where they are. Returns how RunDueEntries ended; the caller calls again at once when it
+// paused.
+Dispatch RunTick(SchedulerState& state);
 
 }  // namespace klw

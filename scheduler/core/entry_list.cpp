@@ -9,14 +9,19 @@ EntryList::EntryList(std::vector<ScheduleEntry> entries, int capacity, int growt
     capacity_ = std::min(std::max(capacity, Count()), kMaxCapacity);
 }
 
+int EntryList::CapacityAfterAppend() const {
+    if (Count() < capacity_) {
+        return capacity_;
+    }
+    // A damaged file may hold a growth step of 0 or less; the list still grows by one.
+    return std::min(capacity_ + std::max(growthStep_, 1), kMaxCapacity);
+}
+
 bool EntryList::Append(ScheduleEntry entry) {
     if (Count() >= kMaxCapacity) {
         return false;
     }
-    if (Count() >= capacity_) {
-        // A damaged file may hold a growth step of 0 or less; the list still grows by one.
-        capacity_ = std::min(capacity_ + std::max(growthStep_, 1), kMaxCapacity);
-    }
+    capacity_ = CapacityAfterAppend();
     entries_.push_back(std::move(entry));
     return true;
 }
@@ -47,6 +52,15 @@ void CatchUpAtStart(EntryList& list, const DateTime& now) {
         ScheduleEntry& e = list.At(i);
         if (e.CatchUpNone) {
             e.SkipPast(now);
+        }
+    }
+}
+
+void CatchUpWallStep(EntryList& list, const DateTime& now) {
+    for (int i = 0; i < list.Count(); ++i) {
+        ScheduleEntry& e = list.At(i);
+        if (e.CatchUpNone) {
+            e.SkipToLast(now);
         }
     }
 }

@@ -33,6 +33,9 @@ class EntryList {
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
+    // The capacity once one more entry is appended.
+    int CapacityAfterAppend() const;
+
     // Appends at the end, growing the capacity by the growth step when full. Returns false, and
     // leaves the list unchanged, when the list already holds the maximum number of entries.
     bool Append(ScheduleEntry entry);
@@ -53,5 +56,11 @@ class EntryList {
 // The catch-up of a start: entries without catch-up ("keine") are moved past `now`, the current
 // moment with seconds; "alle" and "letzte" entries stay due.
 void CatchUpAtStart(EntryList& list, const DateTime& now);
+
+// The catch-up of a wall clock that stepped on (summer time begins, a zone further east): the
+// moments it skipped all fall on the step, so an entry without catch-up ("keine") runs once for
+// them, moved to the last of its moments not later than `now`. "alle" and "letzte" entries
+// stay due and are made up by their modes.
+void CatchUpWallStep(EntryList& list, const DateTime& now);
 
 }  // namespace klw

@@ -16,44 +16,6 @@
 namespace klw {
 namespace {
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-StreamStatus StatusOfWriteErrno(int error) {
-    return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? kStreamWriteError
-                                                                  : kStreamError;
-}
-
-// The file the name stands for: a symbolic link is followed, so the link itself stays.
-std::string TargetOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    return path;
-}
-
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -64,10 +26,29 @@ std::string DirectoryOf(const std::string& path) {
 
 // Where the temporary files of a file's saves lie and how their names begin: ".NAME." beside it.
 std::string TemporaryPrefix(const std::string& target) {
-    return DirectoryOf(target) + "/." + target.substr(target.rfind('/') + 1) + ".";
+    return CompanionPath(target, "");
 }
 
-StreamStatus WriteAll(int fd, std::string_view bytes) {
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool FileDescriptor::Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+StreamStatus StatusOfWriteError(int error) {
+    return (error == ENOSPC || error == EFBIG || error == EDQUOT) ? kStreamWriteError
+                                                                  : kStreamError;
+}
+
+StreamStatus WriteAllBytes(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -75,7 +56,7 @@ StreamStatus WriteAll(int fd, std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return StatusOfWriteErrno(errno);
+            return StatusOfWriteError(errno);
         }
         if (n == 0) {
             return kStreamWriteError;
@@ -85,7 +66,43 @@ StreamStatus WriteAll(int fd, std::string_view bytes) {
     return kStreamOk;
 }
 
-}  // namespace
+std::string FollowLink(const std::string& path) {
+    char resolved[PATH_MAX];
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+std::string CompanionPath(const std::string& target, std::string_view suffix) {
+    return DirectoryOf(target) + "/." + target.substr(target.rfind('/') + 1) + "." +
+           std::string(suffix);
+}
+
+bool MakeMissingDirectory(const std::string& directory) {
+    struct stat st {};
+    if (::stat(directory.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode);
+    }
+    const std::string parent = DirectoryOf(directory);
+    if (parent != directory && parent != "." && parent != "/") {
+        MakeMissingDirectory(parent);
+    }
+    return ::mkdir(directory.c_str(), 0700) == 0 ||
+           (errno == EEXIST && ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+std::uint64_t CheckSum(const void* bytes, std::size_t size) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= p[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -108,8 +125,9 @@ bool IsWriteProtected(const std::string& path) {
     return false;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, bool forWriting,
-                                                       std::size_t limit, std::uint64_t* fileSize) {
+std::optional<std::vector<std::uint8_t>> ReadBoundedFileBytes(const std::string& path,
+                                                              bool forWriting, std::size_t limit,
+                                                              std::uint64_t* fileSize) {
     if (forWriting && IsWriteProtected(path)) {
         return std::nullopt;
     }
@@ -165,7 +183,7 @@ SaveTemporary CreateSaveTemporary(const std::string& target) {
 }
 
 void RemoveInterruptedSaves(const std::string& path) {
-    const std::string prefix = TemporaryPrefix(TargetOf(path));
+    const std::string prefix = TemporaryPrefix(FollowLink(path));
     const std::string directory = DirectoryOf(prefix);
     const std::string namePrefix = prefix.substr(prefix.rfind('/') + 1);
     DIR* dir = ::opendir(directory.c_str());
@@ -196,13 +214,15 @@ void RemoveInterruptedSaves(const std::string& path) {
 
 StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     ReportFileSizeLimitAsFullDisk();
-    const std::string target = TargetOf(path);
+    const std::string target = FollowLink(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) {
         return kStreamInitError;
     }
 
+    // A directory deleted while the program runs is made again, as start-up makes it.
+    MakeMissingDirectory(DirectoryOf(target));
     const SaveTemporary temporary = CreateSaveTemporary(target);
     FileDescriptor fd(temporary.fd);
     const std::string& temp = temporary.path;
@@ -215,10 +235,10 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~mask);
     StreamStatus status = ::fchmod(fd.get(), mode) == 0 ? kStreamOk : kStreamError;
     if (status == kStreamOk) {
-        status = WriteAll(fd.get(), bytes);
+        status = WriteAllBytes(fd.get(), bytes);
     }
     if (status == kStreamOk && ::fsync(fd.get()) != 0) {
-        status = StatusOfWriteErrno(errno);
+        status = StatusOfWriteError(errno);
     }
     if (status == kStreamOk && ::rename(temp.c_str(), target.c_str()) != 0) {
         status = kStreamError;
@@ -226,7 +246,7 @@ StreamStatus ReplaceFile(const std::string& path, std::string_view bytes) {
     // Closed only now: the lock that keeps start-up's clean-up away from a save's temporary file
     // goes with the descriptor, and must last until the file has its final name.
     if (!fd.Close() && status == kStreamOk) {
-        status = StatusOfWriteErrno(errno);
+        status = StatusOfWriteError(errno);
     }
     if (status != kStreamOk) {
         ::unlink(temp.c_str());
@@ -257,17 +277,17 @@ StreamStatus CopyToNewFile(const std::string& source, const std::string& name) {
             status = n < 0 ? kStreamError : kStreamOk;
             break;
         }
-        status = WriteAll(out.get(), std::string_view(reinterpret_cast<const char*>(buffer),
-                                                      static_cast<std::size_t>(n)));
+        status = WriteAllBytes(out.get(), std::string_view(reinterpret_cast<const char*>(buffer),
+                                                           static_cast<std::size_t>(n)));
         if (status != kStreamOk) {
             break;
         }
     }
     if (status == kStreamOk && ::fsync(out.get()) != 0) {
-        status = StatusOfWriteErrno(errno);
+        status = StatusOfWriteError(errno);
     }
     if (!out.Close() && status == kStreamOk) {
-        status = StatusOfWriteErrno(errno);
+        status = StatusOfWriteError(errno);
     }
     if (status != kStreamOk) {
         ::unlink(name.c_str());

@@ -12,27 +12,27 @@ namespace {
 
 using namespace list_file;
 
-// Writes little-endian fields into a buffer made to the list's size at once: a full list is
-// 3.6 MB, built again for every save.
+// Writes little-endian fields into a buffer of the right size, zeroed: a full list is 3.6 MB,
+// and each of its records is built again for every save.
 class ByteWriter {
   public:
-    explicit ByteWriter(std::size_t size) : bytes_(size, 0) {}
+    explicit ByteWriter(std::uint8_t* out) : out_(out) {}
     void U16(std::uint16_t v) {
-        bytes_[pos_++] = static_cast<std::uint8_t>(v & 0xFF);
-        bytes_[pos_++] = static_cast<std::uint8_t>(v >> 8);
+        out_[pos_++] = static_cast<std::uint8_t>(v & 0xFF);
+        out_[pos_++] = static_cast<std::uint8_t>(v >> 8);
     }
     void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
-    void Flag(bool v) { bytes_[pos_++] = v ? 1 : 0; }
-    // The text, cut to the field's capacity; the NUL bytes after it are there already.
+    void Flag(bool v) { out_[pos_++] = v ? 1 : 0; }
+    // The text, cut to the field's capacity, then NUL bytes to the field's end.
     void Text(const std::string& text) {
         const std::size_t length = std::min(text.size(), kTextField - 1);
-        std::copy_n(text.begin(), length, bytes_.begin() + static_cast<long>(pos_));
+        std::copy_n(text.begin(), length, out_ + pos_);
+        std::fill(out_ + pos_ + length, out_ + pos_ + kTextField, std::uint8_t{0});
         pos_ += kTextField;
     }
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    std::uint8_t* out_;
     std::size_t pos_ = 0;
 };
 
@@ -182,16 +182,29 @@ std::string RecordDescription(const std::uint8_t* record, std::size_t size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
-    ByteWriter w(kHeaderSize + kEntrySize * static_cast<std::size_t>(list.Count()));
+void EncodeListHeader(int count, int capacity, int growthStep, std::uint8_t* out) {
+    ByteWriter w(out);
     w.U16(kListId);
-    w.I16(static_cast<std::int16_t>(list.Count()));
-    w.I16(static_cast<std::int16_t>(list.Capacity()));
-    w.I16(static_cast<std::int16_t>(list.GrowthStep()));
+    w.I16(static_cast<std::int16_t>(count));
+    w.I16(static_cast<std::int16_t>(capacity));
+    w.I16(static_cast<std::int16_t>(growthStep));
+}
+
+void EncodeEntryRecord(const ScheduleEntry& entry, std::uint8_t* out) {
+    ByteWriter w(out);
+    PutEntry(w, entry);
+}
+
+std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
+    std::vector<std::uint8_t> bytes(kHeaderSize +
+                                    kEntrySize * static_cast<std::size_t>(list.Count()));
+    EncodeListHeader(list.Count(), list.Capacity(), list.GrowthStep(), bytes.data());
+    std::uint8_t* record = bytes.data() + kHeaderSize;
     for (const ScheduleEntry& e : list) {
-        PutEntry(w, e);
+        EncodeEntryRecord(e, record);
+        record += kEntrySize;
     }
-    return w.Take();
+    return bytes;
 }
 
 EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* status,
@@ -267,7 +280,7 @@ EntryList DecodeEntryList(const std::vector<std::uint8_t>& bytes, StreamStatus* 
 EntryList LoadEntryList(const std::string& path, const DateTime& now, ListFileDamage* damage) {
     EntryList list;
     std::uint64_t size = 0;
-    if (auto bytes = ReadWholeFile(path, /*forWriting=*/true, kMaxListFileSize, &size)) {
+    if (auto bytes = ReadBoundedFileBytes(path, /*forWriting=*/true, kMaxListFileSize, &size)) {
         list = DecodeEntryList(*bytes, nullptr, damage);
         if (damage != nullptr && size > bytes->size() && !damage->unreadable) {
             damage->trailingBytes += static_cast<std::size_t>(size - bytes->size());
@@ -374,19 +387,11 @@ void ReportListFileDamage(const ListFileDamage& damage, const std::string& path,
     boxes.Show(ListFileDamageText(damage, path, kept), kDamageCaption, mb::kIconStop | mb::kOk);
 }
 
-StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,
-                           CursorService& cursors) {
+StreamStatus SaveWithRetry(const std::string& path, const std::function<StreamStatus()>& attempt,
+                           MessageBoxService& boxes, CursorService& cursors) {
     for (;;) {
         cursors.Set(CursorShape::Wait);
-        // Encoded at every attempt: while the retry box was open, its ticks may have run and
-        // saved other entries, and the list as it is now is what the file must hold.
-        const std::vector<std::uint8_t> bytes = EncodeEntryList(list);
-        // A write-protected list file is kept, as the platform refused to create it anew.
-        const StreamStatus status =
-            IsWriteProtected(path)
-                ? kStreamInitError
-                : ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                     bytes.size()));
+        const StreamStatus status = IsWriteProtected(path) ? kStreamInitError : attempt();
         cursors.Set(CursorShape::Arrow);
         if (status == kStreamOk) {
             return status;
@@ -397,6 +402,19 @@ StreamStatus SaveEntryList(const EntryList& list, const std::string& path, Messa
             return status;
         }
     }
+}
+
+StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,
+                           CursorService& cursors) {
+    return SaveWithRetry(
+        path,
+        [&] {
+            // Encoded at every attempt: the list as it is now is what the file must hold.
+            const std::vector<std::uint8_t> bytes = EncodeEntryList(list);
+            return ReplaceFile(
+                path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        },
+        boxes, cursors);
 }
 
 std::string StreamErrorText(int status) {

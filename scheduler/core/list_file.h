@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,18 @@ inline constexpr std::size_t kHeaderSize = 8;
 inline constexpr std::size_t kEntrySize = 223;
 inline constexpr std::size_t kTextField = 81;
 inline constexpr std::size_t kDateTimeSize = 14;
+// Where in an entry's record its LastRun and NextRun lie: the only bytes a run changes.
+inline constexpr std::size_t kRunFieldsOffset = 195;
+inline constexpr std::size_t kRunFieldsSize = 2 * kDateTimeSize;
 }  // namespace list_file
 
 std::vector<std::uint8_t> EncodeEntryList(const EntryList& list);
+
+// The list's 8 header bytes for that count, capacity and growth step, into `out`.
+void EncodeListHeader(int count, int capacity, int growthStep, std::uint8_t* out);
+
+// An entry's 223-byte record, into `out`.
+void EncodeEntryRecord(const ScheduleEntry& entry, std::uint8_t* out);
 
 // A record of the list file that could not be used.
 struct UnreadRecord {
@@ -82,9 +92,15 @@ void ReportListFileDamage(const ListFileDamage& damage, const std::string& path,
 
 inline constexpr const char* kDamageCaption = "Klockwarden - Fehlerinformation";
 
-// Writes the whole list, with the wait cursor shown meanwhile. A failure is reported in the
-// retry box; Retry tries again with the list as it is by then, Cancel gives up with the old file
-// still in place. Returns the status of the last attempt.
+// The retry loop of a save: `attempt` writes the list as it is at that moment, with the wait
+// cursor shown meanwhile. A failure is reported in the retry box; Retry tries again (while the
+// box was open its ticks may have run entries), Cancel gives up with the old file still in place.
+// Returns the status of the last attempt. A write-protected list file is refused, as the
+// original platform refused to create it anew.
+StreamStatus SaveWithRetry(const std::string& path, const std::function<StreamStatus()>& attempt,
+                           MessageBoxService& boxes, CursorService& cursors);
+
+// Writes the whole list into a new file put in the place of the old one, in the retry loop.
 StreamStatus SaveEntryList(const EntryList& list, const std::string& path, MessageBoxService& boxes,
                            CursorService& cursors);
 

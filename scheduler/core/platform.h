@@ -39,6 +39,13 @@ class MessageBoxService {
     virtual int Show(std::string_view text, std::string_view caption, unsigned style) = 0;
 };
 
+// Boxes that are held back: nothing is shown, as if the box could not be shown, which a retry box
+// answers with giving up. For boxes nobody could answer (beyond the nesting cap, at a logout).
+class HeldBackBoxes : public MessageBoxService {
+  public:
+    int Show(std::string_view, std::string_view, unsigned) override { return mb::kFailed; }
+};
+
 enum class CursorShape { Arrow, Wait };
 
 class CursorService {

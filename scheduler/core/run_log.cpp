@@ -5,44 +5,44 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "file_access.h"
 
 namespace klw {
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+// Appends the bytes whole or not at all: a write the disk could take only in part is cut off
+// again, so the next line does not begin in the middle of this one.
+bool AppendWhole(int fd, std::string_view bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
     }
-    return true;
+    if (WriteAllBytes(fd, bytes) == kStreamOk) {
+        return true;
+    }
+    (void)::ftruncate(fd, st.st_size);
+    return false;
 }
 
-// A log that cannot be opened for reading is created with its header. O_EXCL keeps an existing
-// file that only refuses reading from being truncated; non-blocking keeps a FIFO of that name
-// from stopping the scheduler.
+// The header goes into a log that does not exist yet or is empty (a first write that found the
+// disk full). Opening without O_TRUNC keeps an existing file that refuses reading whole;
+// non-blocking keeps a FIFO of that name from stopping the scheduler.
 void EnsureHeader(const std::string& path) {
     ReportFileSizeLimitAsFullDisk();
-    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (reader >= 0) {
-        ::close(reader);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 &&
+        (st.st_size > 0 || !S_ISREG(st.st_mode) || IsWriteProtected(path))) {
         return;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    FileDescriptor fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (fd.get() < 0) {
         return;  // not reported here: with logging on, the append below fails and says so
     }
-    WriteAll(fd, kRunLogHeader);
-    ::close(fd);
+    if (::fstat(fd.get(), &st) == 0 && st.st_size == 0) {
+        AppendWhole(fd.get(), kRunLogHeader);
+    }
 }
 
 bool AppendLine(const std::string& path, std::string_view line) {
@@ -50,16 +50,12 @@ bool AppendLine(const std::string& path, std::string_view line) {
     if (IsWriteProtected(path)) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, line);
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    return ok;
+    const bool ok = AppendWhole(fd.get(), line);
+    return fd.Close() && ok;
 }
 
 }  // namespace
@@ -88,19 +84,14 @@ std::string RunLogErrorText(std::string_view text, std::string_view logFilePath)
     return message;
 }
 
-void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
-                 bool isMessage, bool failed) {
-    WriteRunLog(state, moment, text, isMessage, failed, state.Services.boxes);
-}
-
-void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
-                 bool isMessage, bool failed, MessageBoxService& boxes) {
-    EnsureHeader(state.LogFilePath);
-    if (!state.KeepRunLog) {
+void WriteRunLog(const std::string& logFilePath, bool keepRunLog, const DateTime& moment,
+                 std::string_view text, bool isMessage, bool failed, MessageBoxService& boxes) {
+    EnsureHeader(logFilePath);
+    if (!keepRunLog) {
         return;
     }
-    if (!AppendLine(state.LogFilePath, RunLogLine(moment, text, isMessage, failed))) {
-        boxes.Show(RunLogErrorText(text, state.LogFilePath), kRunLogErrorCaption,
+    if (!AppendLine(logFilePath, RunLogLine(moment, text, isMessage, failed))) {
+        boxes.Show(RunLogErrorText(text, logFilePath), kRunLogErrorCaption,
                    mb::kIconStop | mb::kOk);
     }
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "date_time.h"
-#include "scheduler_state.h"
+#include "platform.h"
 
 namespace klw {
 
@@ -22,13 +22,11 @@ std::string RunLogLine(const DateTime& moment, std::string_view text, bool isMes
 // The text of the box that reports a failed append.
 std::string RunLogErrorText(std::string_view text, std::string_view logFilePath);
 
-// Creates the log with its header when it does not exist yet, logging on or off. With
-// KeepRunLog it then appends the run line; a failure to open, write or close is reported in a
-// box and otherwise passed over.
-void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
-                 bool isMessage, bool failed);
-// The same with the failure reported through `boxes`.
-void WriteRunLog(SchedulerState& state, const DateTime& moment, std::string_view text,
-                 bool isMessage, bool failed, MessageBoxService& boxes);
+// Writes the header when the log does not exist yet or is empty, logging on or off. With
+// `keepRunLog` it then appends the run line. The header and each line are written whole or not
+// at all: what a full disk let through of them is cut off again. A failure to open, write or
+// close is reported in a box through `boxes` and otherwise passed over.
+void WriteRunLog(const std::string& logFilePath, bool keepRunLog, const DateTime& moment,
+                 std::string_view text, bool isMessage, bool failed, MessageBoxService& boxes);
 
 }  // namespace klw

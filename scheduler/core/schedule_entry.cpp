@@ -326,6 +326,22 @@ void ScheduleEntry::SkipThrough(const DateTime& moment) {
     AdvanceWhile(*this, moment, 1);
 }
 
+void ScheduleEntry::SkipToLast(const DateTime& moment) {
+    if (IntervalUnit == kOnce) {
+        return;
+    }
+    for (;;) {
+        const DateTime before = NextRun;
+        if (!TryAdvance()) {
+            return;
+        }
+        if (Compare(NextRun, moment) > 0) {
+            NextRun = before;
+            return;
+        }
+    }
+}
+
 bool ScheduleEntry::RunsOnWeekday(int dayOfWeek) const {
     // Day of week 0 is Sunday; the flags start with Monday.
     static constexpr std::array<int, 7> kFlagOfDay = {kSo, kMo, kDi, kMi, kDo, kFr, kSa};

@@ -75,6 +75,11 @@ struct ScheduleEntry {
     // "letzte" entry.
     void SkipThrough(const DateTime& moment);
 
+    // Moves NextRun on to the last of its moments not later than the moment (not for Once
+    // entries); a NextRun already later stays. Steps one interval at a time: for the few
+    // moments a step of the wall clock skips.
+    void SkipToLast(const DateTime& moment);
+
     // Whether the weekday flag for a day of week numbered 0 = Sunday ... 6 = Saturday is set.
     bool RunsOnWeekday(int dayOfWeek) const;
 

@@ -2,23 +2,21 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace klw {
 
-// One running copy per program file: an exclusive lock on a file in $XDG_RUNTIME_DIR (or the
-// temporary directory) named after the user and the program file. The system releases the lock
-// when the process ends, however it ends. When the lock file cannot be opened at all the copy
-// counts as the first, so a broken runtime directory never keeps the program from starting.
+// One running copy per list file: an exclusive lock on a lock file (InstanceLockPath of
+// file_locations.h gives its name). The system releases the lock when the process ends, however
+// it ends. When the lock file cannot be opened at all the copy counts as the first, so a broken
+// runtime directory never keeps the program from starting.
 class InstanceLock {
   public:
-    explicit InstanceLock(std::string_view programKey);
+    explicit InstanceLock(const std::filesystem::path& lockPath);
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
     bool IsFirst() const { return first_; }
-    static std::filesystem::path LockPath(std::string_view programKey);
 
   private:
     int fd_ = -1;
@@ -26,13 +24,12 @@ class InstanceLock {
 };
 
 // The application object. A QApplication must exist. Run() performs the first-instance set-up
-// only when no other copy of the program file runs, then the per-instance set-up (which creates
+// only when no other copy holds the instance lock, then the per-instance set-up (which creates
 // and shows the main window, and may call Quit), then the event loop until the last window
-// closes or Quit is called.
+// closes or Quit is called, and after the loop the instance's end.
 class Application {
   public:
-    explicit Application(std::string name);  // the program file is /proc/self/exe
-    Application(std::string name, std::string programKey);
+    Application(std::string name, const std::filesystem::path& lockPath);
     virtual ~Application() = default;
 
     const std::string& Name() const { return name_; }
@@ -46,6 +43,8 @@ class Application {
   protected:
     virtual void InitApplication() {}
     virtual void InitInstance() = 0;
+    // After the event loop has ended, every dialog and box closed.
+    virtual void ExitInstance() {}
 
   private:
     std::string name_;
@@ -53,8 +52,5 @@ class Application {
     bool quitRequested_ = false;
     int exitCode_ = 0;
 };
-
-// The running program file, for the instance key.
-std::string ProgramFilePath();
 
 }  // namespace klw

@@ -2,7 +2,7 @@
 
 #include "code_page_1252.h"
 #include "entry_viewer_dialog.h"
-#include "list_file.h"
+#include "list_save.h"
 #include "qt_text.h"
 
 namespace klw {
@@ -12,6 +12,28 @@ namespace {
 enum : int { kList = 101, kAdd = 102, kChange = 103, kDelete = 104 };
 
 constexpr const char* kDeleteCaption = "Löschen eines Eintrages";
+
+// Holds the entry open in the editor as the state's EntryBeingEdited for the editor's time.
+class EditedEntry {
+  public:
+    EditedEntry(SchedulerState& state, const std::optional<ScheduleEntry>& entry)
+        : state_(state), held_(entry.has_value() && !state.EntryBeingEdited) {
+        if (held_) {
+            state_.EntryBeingEdited = entry;
+        }
+    }
+    EditedEntry(const EditedEntry&) = delete;
+    EditedEntry& operator=(const EditedEntry&) = delete;
+    ~EditedEntry() {
+        if (held_) {
+            state_.EntryBeingEdited.reset();
+        }
+    }
+
+  private:
+    SchedulerState& state_;
+    bool held_;
+};
 
 }  // namespace
 
@@ -47,7 +69,7 @@ void ExecutionListDialog::SetupWindow() {
     // The lines come from the entry list alone (an editor run before opening has left its line
     // there too).
     list->clear();
-    for (const ScheduleEntry& entry : setup_.entries) {
+    for (const ScheduleEntry& entry : setup_.state.Entries) {
         list->AddString(QStringFromCp1252(entry.Description));
     }
     list->SetSelIndex(-1);
@@ -76,30 +98,32 @@ bool ExecutionListDialog::RunEditor(EditorMode mode, const std::string& text) {
     EntryForm form;
     std::optional<ScheduleEntry> old;
     if (mode == EditorMode::NewEntry) {
-        form = NewEntryForm(setup_.clock.Now(false).moment, text);
+        form = NewEntryForm(setup_.state.Services.clock.Now(false).moment, text);
     } else {
-        // Out of the list while it is open, so the dispatcher neither runs nor writes it.
-        old = setup_.entries.RemoveByDescription(text);
+        // Out of the list while it is open, so the dispatcher does not run it; saves meanwhile
+        // write it as it was (EntryBeingEdited).
+        old = setup_.state.Entries.RemoveByDescription(text);
         if (!old) {
             return false;
         }
         form = FormFromEntry(*old);
     }
+    const EditedEntry edited(setup_.state, old);
     FileChooser& files = setup_.files != nullptr ? *setup_.files : qtFiles_;
     // Before the list has opened the editor stands on its own over the list's owner.
     QWidget* owner = isVisible() ? this : parentWidget();
-    EntryEditorDialog editor(owner, form, mode, setup_.entries, files);
+    EntryEditorDialog editor(owner, form, mode, setup_.state.Entries, files);
     if (setup_.dialogBoxes != nullptr) {
         editor.SetMessageBoxService(*setup_.dialogBoxes);
     }
     if (editor.Run() != kIdOk) {
         if (old) {
-            setup_.entries.Append(std::move(*old));
+            setup_.state.Entries.Append(std::move(*old));
         }
         return false;
     }
-    ScheduleEntry entry = EntryFromForm(form, setup_.clock.Now(true).moment);
-    if (!setup_.entries.Append(std::move(entry))) {
+    ScheduleEntry entry = EntryFromForm(form, setup_.state.Services.clock.Now(true).moment);
+    if (!setup_.state.Entries.Append(std::move(entry))) {
         // Only a new entry can find the list full; the changed one's place is free.
         Boxes().Show(Cp1252FromUtf8("Die Ausführungsliste ist voll."),
                      "Klockwarden - Fehlerinformation", mb::kOk | mb::kIconStop);
@@ -140,7 +164,7 @@ void ExecutionListDialog::DeleteEntry() {
     }
     listChanged_ = true;
     list->DeleteString(index);
-    setup_.entries.RemoveByDescription(description);
+    setup_.state.Entries.RemoveByDescription(description);
     SetListButtons(false);
 }
 
@@ -150,7 +174,7 @@ void ExecutionListDialog::ViewEntry() {
         return;
     }
     const ScheduleEntry* entry =
-        setup_.entries.FindByDescription(Cp1252FromQString(list->SelString()));
+        setup_.state.Entries.FindByDescription(Cp1252FromQString(list->SelString()));
     if (entry == nullptr) {
         return;
     }
@@ -172,7 +196,9 @@ int OpenExecutionList(QWidget* owner, const ExecutionListSetup& setup,
         result = dialog.Run();
     }
     if (result == kIdOk && listChanged) {
-        SaveEntryList(setup.entries, setup.listFilePath, setup.saveBoxes, setup.cursors);
+        SaveEntryList(setup.state, setup.state.Services.boxes);
+    } else if (listChanged) {
+        setup.state.UnsavedChanges = true;  // in the list, and written with the next save
     }
     if (owner != nullptr) {
         owner->setAcceptDrops(acceptedDrops);
@@ -181,11 +207,7 @@ int OpenExecutionList(QWidget* owner, const ExecutionListSetup& setup,
 }
 
 int OpenExecutionList(QWidget* owner, SchedulerState& state, const std::string& proposedCommand) {
-    return OpenExecutionList(
-        owner,
-        ExecutionListSetup{state.Entries, state.ListFilePath, state.Services.boxes,
-                           state.Services.cursors, state.Services.clock},
-        proposedCommand);
+    return OpenExecutionList(owner, ExecutionListSetup{state}, proposedCommand);
 }
 
 }  // namespace klw

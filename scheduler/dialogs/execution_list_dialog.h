@@ -8,16 +8,16 @@
 //
 //   OpenExecutionList(&window, window.State(), proposedCommand);
 //
-// or, with every part given on its own:
+// or, with the file dialog and the dialogs' own boxes given:
 //
-//   OpenExecutionList(owner, ExecutionListSetup{entries, listFilePath, boxes, cursors, clock},
-//                     proposedCommand);
+//   OpenExecutionList(owner, ExecutionListSetup{state, &files, &boxes}, proposedCommand);
 //
 // It switches file dropping on the owner off while the list is open, runs the dialog and saves
 // the list (SaveEntryList, with its retry box owned by the main window) when the dialog was
-// left with "Weiter" after a confirmed addition, change or deletion. A dropped file's entry is
-// saved at once: the dialog that closes itself after the editor counts as left with "Weiter".
-// The return value is the dialog's result (1 "Weiter", 2 otherwise).
+// left with "Weiter" after a confirmed addition, change or deletion; changes left otherwise count
+// as unsaved, for the end of the program. A dropped file's entry is saved at once: the dialog
+// that closes itself after the editor counts as left with "Weiter". The return value is the
+// dialog's result (1 "Weiter", 2 otherwise).
 
 #include <QString>
 #include <optional>
@@ -32,11 +32,9 @@
 namespace klw {
 
 struct ExecutionListSetup {
-    EntryList& entries;
-    std::string listFilePath;      // where SaveEntryList writes
-    MessageBoxService& saveBoxes;  // the save's retry box: the main window's
-    CursorService& cursors;        // the waiting cursor while the file is written
-    ClockService& clock;           // the editor's present moment
+    // The entry list, its file, and the services: the save's retry box and waiting cursor are
+    // the main window's, the clock gives the editor's present moment.
+    SchedulerState& state;
     // The file dialog of "Durchsuchen"; none: Qt's.
     FileChooser* files = nullptr;
     // The boxes the dialogs show themselves (delete question, input errors); none: Qt's, owned

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "file_access.h"
 
 namespace klw {
 
@@ -59,6 +62,7 @@ Environment ProcessEnvironment() {
     }
     environment.xdgConfigHome = EnvironmentValue("XDG_CONFIG_HOME");
     environment.xdgDataHome = EnvironmentValue("XDG_DATA_HOME");
+    environment.xdgRuntimeDir = EnvironmentValue("XDG_RUNTIME_DIR");
     return environment;
 }
 
@@ -122,6 +126,31 @@ ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& en
     return {directory / (base + ".DAT"), base + ".INI", directory / (base + ".LOG")};
 }
 
+ProgramFileNames ProgramFilesOf(std::string_view modulePath, const Environment& environment) {
+    return ProgramFiles(modulePath, environment, ListFileBesideProgram(modulePath));
+}
+
+fs::path InstanceLockPath(const fs::path& listFile, const Environment& environment) {
+    std::error_code error;
+    fs::path directory = environment.xdgRuntimeDir;
+    if (directory.empty() || !directory.is_absolute() || !fs::is_directory(directory, error)) {
+        directory = fs::temp_directory_path(error);
+        if (error) {
+            directory = "/tmp";
+        }
+    }
+    fs::path key = fs::weakly_canonical(listFile, error);
+    if (error) {
+        key = listFile;
+    }
+    const std::string text = key.string();
+    char name[64];
+    std::snprintf(name, sizeof name, "klockwarden-%u-%016llx.lock",
+                  static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(CheckSum(text.data(), text.size())));
+    return directory / name;
+}
+
 bool ListFileBesideProgram(std::string_view modulePath) {
     const ModuleName module = SplitModulePath(modulePath);
     if (module.directory.empty()) {
@@ -133,15 +162,7 @@ bool ListFileBesideProgram(std::string_view modulePath) {
 }
 
 bool MakeDataDirectory(const fs::path& directory) {
-    std::error_code error;
-    if (fs::is_directory(directory, error)) {
-        return true;
-    }
-    fs::create_directories(directory.parent_path(), error);
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    return fs::is_directory(directory, error);
+    return MakeMissingDirectory(directory.string());
 }
 
 }  // namespace klw

@@ -12,6 +12,7 @@ struct Environment {
     std::string home;           // $HOME, or the home directory of the user's account
     std::string xdgConfigHome;  // $XDG_CONFIG_HOME as set, possibly empty
     std::string xdgDataHome;    // $XDG_DATA_HOME as set, possibly empty
+    std::string xdgRuntimeDir;  // $XDG_RUNTIME_DIR as set, possibly empty
 };
 
 Environment ProcessEnvironment();
@@ -63,6 +64,16 @@ struct ProgramFileNames {
 // DataDirectory(), or in the program's own directory when it is a portable installation.
 ProgramFileNames ProgramFiles(std::string_view modulePath, const Environment& environment,
                               bool portable);
+
+// The same for the running program, portable when ListFileBesideProgram says so.
+ProgramFileNames ProgramFilesOf(std::string_view modulePath, const Environment& environment);
+
+// The lock file that lets one copy of the program run a list file: in $XDG_RUNTIME_DIR when that
+// is a directory, else in the temporary directory, named after the user and the list file. The
+// list file counts as the file it is (links and the directories' links resolved), whichever
+// program file runs it and by whatever path it is reached.
+std::filesystem::path InstanceLockPath(const std::filesystem::path& listFile,
+                                       const Environment& environment);
 
 // Whether the program's own directory already holds its list file (KLOCKWRD.DAT beside
 // klockwrd): a portable installation the user made on purpose, which keeps its files beside

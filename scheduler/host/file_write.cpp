@@ -8,8 +8,8 @@ namespace klw {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadWholeFile(const fs::path& file) {
-    const auto bytes = ReadWholeFile(file.string(), /*forWriting=*/false);
+std::optional<std::string> ReadFileText(const fs::path& file) {
+    const auto bytes = ReadBoundedFileBytes(file.string(), /*forWriting=*/false);
     if (!bytes) {
         return std::nullopt;
     }

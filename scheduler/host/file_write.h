@@ -7,9 +7,10 @@
 
 namespace klw {
 
-// The whole content of a file, or nothing when it cannot be read (missing, a directory, no
-// permission).
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+// The whole file as text (its bytes in a string, for the profile and autostart files), or nothing
+// when it cannot be read (missing, a directory, no permission). The list file, which must also be
+// writable and is read only up to its largest size, goes through ReadBoundedFileBytes.
+std::optional<std::string> ReadFileText(const std::filesystem::path& file);
 
 // Replaces the file's content through ReplaceFile (file_access.h): a temporary file beside it is
 // renamed over the old one, so a failed write leaves the old file whole. Missing directories

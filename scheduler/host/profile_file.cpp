@@ -198,7 +198,7 @@ struct ProfileReader::Index {
 };
 
 ProfileReader::ProfileReader(const std::filesystem::path& file)
-    : bytes_(ReadWholeFile(file)), index_(std::make_unique<Index>()) {
+    : bytes_(ReadFileText(file)), index_(std::make_unique<Index>()) {
     if (bytes_) {
         index_->sections = IndexSections(SplitLines(*bytes_));
     }
@@ -222,7 +222,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::filesystem::path& file) {
     // A line break in the value would end the key line and start lines of its own.
     value = value.substr(0, value.find_first_of("\r\n"));
-    const std::string bytes = ReadWholeFile(file).value_or(std::string());
+    const std::string bytes = ReadFileText(file).value_or(std::string());
     const std::vector<LineView> views = SplitLines(bytes);
     const std::vector<Section> sections = IndexSections(views);
     std::vector<Line> lines;

@@ -26,6 +26,8 @@
 #include "entry_editor_dialog.h"
 #include "icons.h"
 #include "list_file.h"
+#include "list_file_writer.h"
+#include "list_save.h"
 #include "profile_file.h"
 #include "window_frames.h"
 
@@ -66,7 +68,7 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
       ownBoxes_(this),
       messageBoxes_(
           services_.boxes ? *services_.boxes : ownBoxes_, *services_.clock,
-          [this] { return form_.ShowInTray != 0; }, services_.notifications),
+          [this] { return state_.Settings.ShowInTray != 0; }, services_.notifications),
       state_(PlatformOf(services_, messageBoxes_)),
       firstInstance_(setup.firstInstance),
       mainIcon_(HauptIconXpm()) {
@@ -86,9 +88,8 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
     KeepRestored(*this);
 
     // File names from the program file's path.
-    const bool portable = ListFileBesideProgram(setup.modulePath);
-    const ProgramFileNames names = ProgramFiles(setup.modulePath, setup.environment, portable);
-    if (!portable) {
+    const ProgramFileNames names = ProgramFilesOf(setup.modulePath, setup.environment);
+    if (!ListFileBesideProgram(setup.modulePath)) {
         MakeDataDirectory(DataDirectory(setup.environment));
     }
     state_.ListFilePath = names.listFile.string();
@@ -104,10 +105,15 @@ ClockWindow::ClockWindow(const ClockWindowSetup& setup, ClockWindowServices serv
     std::error_code error;
     firstStart_ = !std::filesystem::exists(files_.settingsFile, error);
 
-    LoadSettings(form_, palette_, iconPosition_, files_.settingsFile);
-    state_.KeepRunLog = form_.KeepRunLog != 0;
-    state_.Entries =
-        LoadEntryList(state_.ListFilePath, Clock().Now(true).moment, &state_.ListDamage);
+    LoadSettings(state_.Settings, palette_, iconPosition_, files_.settingsFile);
+    if (firstInstance_) {
+        RecoverListFile(state_.ListFilePath);  // what a crash kept from the list file
+    }
+    const LocalMoment now = Clock().Now(true);
+    state_.Entries = LoadEntryList(state_.ListFilePath, now.moment, &state_.ListDamage);
+    // The catch-up of the start counts as the last tick: the time the boxes of the start stay
+    // open (before the timer runs) is then a gap like any other.
+    state_.LastTick = ReadingOf(now);
 }
 
 ClockWindow::~ClockWindow() {
@@ -138,6 +144,9 @@ bool ClockWindow::Create() {
     setAcceptDrops(true);
     if (firstStart_) {
         ShowAbout();
+    }
+    if (state_.Ending) {
+        return false;  // ended (a signal) while a box of the start was open
     }
     clockTimer_ = startTimer(kClockTimerPeriodMs);
     if (clockTimer_ == 0) {
@@ -192,7 +201,7 @@ void ClockWindow::Present() {
 }
 
 void ClockWindow::ChooseHome() {
-    const bool inTray = form_.ShowInTray != 0 && ClockTray::Available();
+    const bool inTray = state_.Settings.ShowInTray != 0 && ClockTray::Available();
     if (inTray == (tray_ != nullptr)) {
         return;
     }
@@ -235,21 +244,21 @@ void ClockWindow::FromTray(std::function<void()> request) {
 void ClockWindow::PaintTray() {
     const DateTime now = Clock().Now(false).moment;
     // Without the second hand: the tray's picture changes once a minute.
-    SettingsForm form = form_;
+    SettingsForm form = state_.Settings;
     form.ShowSecondHand = 0;
     trayFace_.ForceFullRedraw();
     trayFace_.PaintClock(form, palette_, ClockTime{now.Hour, now.Minute, 0});
     const QString time =
         QString::fromStdString(NumberText(now.Hour, 2) + ":" + NumberText(now.Minute, 2));
-    tray_->SetPicture(form_.ShowClock != 0 ? trayFace_.WindowDC() : mainIcon_.toImage(),
+    tray_->SetPicture(state_.Settings.ShowClock != 0 ? trayFace_.WindowDC() : mainIcon_.toImage(),
                       QStringLiteral("Klockwarden, ") + time);
 }
 
 void ClockWindow::SizeChanged() {
     const QRect screen = this->screen() != nullptr ? this->screen()->geometry() : QRect();
     face_.SetClientSize(width(), height());
-    SetSettingsRanges(form_, face_.RadiusLimit());
-    if (form_.RememberIconPosition != 0) {
+    SetSettingsRanges(state_.Settings, face_.RadiusLimit());
+    if (state_.Settings.RememberIconPosition != 0) {
         // Kept on the screen to the right and below; a negative position is used as it is.
         if (iconPosition_.X + width() > screen.width()) {
             iconPosition_.X = static_cast<std::int16_t>(screen.width() - width());
@@ -259,7 +268,7 @@ void ClockWindow::SizeChanged() {
         }
         move(iconPosition_.X, iconPosition_.Y);
     }
-    if (form_.ShowClock != 0) {
+    if (state_.Settings.ShowClock != 0) {
         PaintClockNow();
     } else {
         RequestPaint();
@@ -267,7 +276,7 @@ void ClockWindow::SizeChanged() {
 }
 
 void ClockWindow::Tick() {
-    RunTick(state_);
+    const Dispatch dispatch = RunTick(state_);
     PaintClockNow();
     // Once a minute: the tray's picture, and whether a tray came or went.
     const int minute = MinuteOfDay();
@@ -278,6 +287,33 @@ void ClockWindow::Tick() {
             PaintTray();
         }
     }
+    if (dispatch == Dispatch::Paused) {
+        PostTick();  // the rest at once, once the events that came meanwhile are handled
+    }
+}
+
+void ClockWindow::PostTick() {
+    // The tick runs from the event queue, not inside the timer's own handler: a timer does not
+    // fire again while its handler runs, and the dispatcher's boxes must see the next ticks.
+    if (tickPending_) {
+        return;
+    }
+    tickPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tickPending_ = false;
+        Tick();
+    });
+}
+
+void ClockWindow::EndRun(bool bySignal) {
+    endedBySignal_ = endedBySignal_ || bySignal;
+    SysCommand(sc::kClose);
+}
+
+void ClockWindow::Finish() {
+    // A box cannot be answered at a logout: then a failed save is given up without one.
+    HeldBackBoxes none;
+    FinishListFile(state_, endedBySignal_ ? static_cast<MessageBoxService&>(none) : Boxes());
 }
 
 void ClockWindow::PaintClockNow() {
@@ -286,7 +322,7 @@ void ClockWindow::PaintClockNow() {
     if (name != accessibleName()) {
         setAccessibleName(name);  // once a minute, which assistive technology hears of
     }
-    face_.PaintClock(form_, palette_,
+    face_.PaintClock(state_.Settings, palette_,
                      ClockTime{now.moment.Hour, now.moment.Minute, now.moment.Second});
     RequestPaint();
 }
@@ -299,7 +335,7 @@ void ClockWindow::RequestPaint() {
 void ClockWindow::PaintIcon() {
     face_.ForceFullRedraw();
     PaintClockNow();
-    if (form_.RememberIconPosition != 0 && !tray_) {
+    if (state_.Settings.RememberIconPosition != 0 && !tray_) {
         SaveIconPosition();
     }
 }
@@ -362,7 +398,7 @@ bool ClockWindow::CanSwitchTasks() const {
 void ClockWindow::ChooseSettings() {
     bool settingsChanged = false;
     const int result = services_.runSettingsDialog
-                           ? services_.runSettingsDialog(*this, form_, settingsChanged)
+                           ? services_.runSettingsDialog(*this, state_.Settings, settingsChanged)
                            : -1;
     if (result < 0) {
         Boxes().Show("Fehlernummer: 1", kExecutionErrorCaption, mb::kIconStop | mb::kOk);
@@ -370,9 +406,8 @@ void ClockWindow::ChooseSettings() {
         return;
     }
     if (result == 1 && settingsChanged) {
-        state_.KeepRunLog = form_.KeepRunLog != 0;
         const QPoint origin = IconOrigin();
-        SaveSettings(form_,
+        SaveSettings(state_.Settings,
                      IconPosition{static_cast<std::int16_t>(origin.x()),
                                   static_cast<std::int16_t>(origin.y())},
                      files_, Cursors());
@@ -439,7 +474,7 @@ void ClockWindow::paintEvent(QPaintEvent*) {
     }
     ownPaint_ = false;
     QPainter painter(this);
-    if (form_.ShowClock != 0 && !face_.WindowDC().isNull()) {
+    if (state_.Settings.ShowClock != 0 && !face_.WindowDC().isNull()) {
         painter.drawImage(0, 0, face_.WindowDC());
         return;
     }
@@ -467,15 +502,7 @@ void ClockWindow::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    // The tick runs from the event queue, not inside the timer's own handler: a timer does not
-    // fire again while its handler runs, and the dispatcher's boxes must see the next ticks.
-    if (!tickPending_) {
-        tickPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            tickPending_ = false;
-            Tick();
-        });
-    }
+    PostTick();
 }
 
 void ClockWindow::mousePressEvent(QMouseEvent* event) {
@@ -571,7 +598,10 @@ void ClockWindow::dropEvent(QDropEvent* event) {
 }
 
 void ClockWindow::closeEvent(QCloseEvent* event) {
-    // Nothing is written at the end: the list and the settings are saved when they change.
+    // The list and the settings are saved when they change; what the list file still lacks is
+    // saved by Finish, once the boxes and dialogs open now have closed. Runs in progress end
+    // with their log line and save, and no new one starts.
+    state_.Ending = true;
     if (clockTimer_ != 0) {
         killTimer(clockTimer_);
         clockTimer_ = 0;

@@ -99,11 +99,15 @@ class ClockWindow : public QWidget {
     void QueryOpen();
     void DropFiles(const QStringList& paths);
     void ShowAbout();
+    // Ends the program as its menu's close does; by a signal (a logout), no box may wait.
+    void EndRun(bool bySignal);
+    // After the event loop: what the list file lacks is saved, the journal of its saves goes.
+    void Finish();
     // The execution list, with file dropping off while it is open.
     void OpenExecutionList(const std::string& proposedCommand);
 
     SchedulerState& State() { return state_; }
-    SettingsForm& Settings() { return form_; }
+    SettingsForm& Settings() { return state_.Settings; }
     ClockPalette& Palette() { return palette_; }
     IconPosition& RememberedPosition() { return iconPosition_; }
     const ClockFace& Face() const { return face_; }
@@ -143,6 +147,7 @@ class ClockWindow : public QWidget {
     void FromTray(std::function<void()> request);
     void PaintClockNow();
     void RequestPaint();
+    void PostTick();
     QPoint IconOrigin() const;
     void SaveIconPosition();
 
@@ -153,7 +158,6 @@ class ClockWindow : public QWidget {
     SettingsFiles files_;
     bool firstInstance_ = true;
     bool firstStart_ = false;
-    SettingsForm form_;
     ClockPalette palette_;
     IconPosition iconPosition_;
     CustomColours customColours_;
@@ -165,6 +169,7 @@ class ClockWindow : public QWidget {
     QPixmap mainIcon_;
     int clockTimer_ = 0;
     bool tickPending_ = false;
+    bool endedBySignal_ = false;
     bool ownPaint_ = false;
     bool sized_ = false;
     QPoint dragOffset_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "end_signals.h"
 #include "icons.h"
 #include "scheduler_app.h"
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     if (!platform.platform.empty()) {
         ::setenv("QT_QPA_PLATFORM", platform.platform.c_str(), 1);
     }
+    // Before Qt starts any thread, so that every thread keeps them blocked.
+    klw::BlockEndSignals();
     QApplication application(argc, argv);
     if (!platform.platform.empty()) {
         // Qt has read it; the programs the scheduler starts choose their own platform.

@@ -7,6 +7,7 @@
 #include "colour_dialog.h"
 #include "desktop_notifications.h"
 #include "desktop_windows.h"
+#include "end_signals.h"
 #include "file_locations.h"
 #include "local_clock.h"
 #include "program_start.h"
@@ -31,8 +32,13 @@ QPoint DefaultIconPlace(const QWidget& window) {
 
 }  // namespace
 
-SchedulerApp::SchedulerApp()
-    : Application("Klockwarden"),
+SchedulerApp::SchedulerApp() : SchedulerApp(ProcessEnvironment(), ModuleFilePath()) {}
+
+SchedulerApp::SchedulerApp(Environment environment, std::string modulePath)
+    : Application("Klockwarden",
+                  InstanceLockPath(ProgramFilesOf(modulePath, environment).listFile, environment)),
+      environment_(std::move(environment)),
+      modulePath_(std::move(modulePath)),
       clock_(std::make_unique<LocalClock>()),
       programs_(std::make_unique<LinuxProgramStarter>()),
       cursors_(std::make_unique<QtCursorService>()),
@@ -42,8 +48,8 @@ SchedulerApp::~SchedulerApp() = default;
 
 void SchedulerApp::InitInstance() {
     ClockWindowSetup setup;
-    setup.environment = ProcessEnvironment();
-    setup.modulePath = ModuleFilePath();
+    setup.environment = environment_;
+    setup.modulePath = modulePath_;
     setup.firstInstance = FirstInstance();
 
     // The colour dialog opens over the whole screen, as the icon is too small to own it.
@@ -60,6 +66,7 @@ void SchedulerApp::InitInstance() {
     services.notifications = notifications_.get();
 
     window_ = std::make_unique<ClockWindow>(setup, std::move(services));
+    endSignals_ = std::make_unique<EndSignals>([this] { window_->EndRun(true); });
     if (!window_->Create()) {
         Quit(0);
         return;
@@ -68,6 +75,10 @@ void SchedulerApp::InitInstance() {
         window_->move(DefaultIconPlace(*window_));
     }
     window_->Present();
+}
+
+void SchedulerApp::ExitInstance() {
+    window_->Finish();
 }
 
 }  // namespace klw

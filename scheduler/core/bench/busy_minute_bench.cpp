@@ -32,7 +32,7 @@ void BM_BusyMinute(benchmark::State& state) {
     const DateTime at(6, 5, 1996, 12, 30, 0);
     const EntryList list = FullListWithDue(due, at);
     DispatchFixture f;
-    f.state.KeepRunLog = false;
+    f.state.Settings.KeepRunLog = 0;
     for (auto _ : state) {
         state.PauseTiming();
         f.state.Entries = list;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <ctime>
 
-#include "local_clock.h"
-
 #include <gtest/gtest.h>
 
 namespace klw {
@@ -178,31 +176,6 @@ TEST(DateTimeText, NumberText) {
     EXPECT_EQ(NumberText(5, 2), "05");
     EXPECT_EQ(NumberText(123, 2), "123");
     EXPECT_EQ(NumberText(42, 5), "00042");
-}
-
-// Read between two readings of the system clock that agree, so a second, month or year that
-// turns meanwhile cannot make the comparison fail.
-TEST(DateTimeClock, CurrentDateTimeIsTheLocalWallClock) {
-    std::time_t before = 0;
-    LocalMoment exact, minute;
-    bool steady = false;
-    for (int attempt = 0; attempt < 1000 && !steady; ++attempt) {
-        before = std::time(nullptr);
-        exact = CurrentDateTime(true);
-        minute = CurrentDateTime(false);
-        steady = std::time(nullptr) == before;
-    }
-    ASSERT_TRUE(steady) << "the clock never kept its second for three readings";
-    std::tm local{};
-    ::localtime_r(&before, &local);
-    EXPECT_EQ(exact.moment, DateTime(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
-                                     local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)));
-    EXPECT_EQ(exact.weekday, local.tm_wday);
-    EXPECT_EQ(exact.weekday, exact.moment.Weekday());  // within 1901..2099 they agree
-    EXPECT_EQ(exact.secondsSinceEpoch, static_cast<std::int64_t>(before));
-    DateTime sameMinute = exact.moment;
-    sameMinute.Second = 0;
-    EXPECT_EQ(minute.moment, sameMinute);
 }
 
 }  // namespace

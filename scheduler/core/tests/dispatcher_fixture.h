@@ -49,11 +49,13 @@ struct DispatchFixture {
         : dir(base) {
         state.ListFilePath = dir.File("KLOCKWRD.DAT");
         state.LogFilePath = dir.File("KLOCKWRD.LOG");
-        state.KeepRunLog = true;
+        state.Settings.KeepRunLog = 1;
+        // Every due entry in one call, unless a test asks for slices.
+        state.SliceBudget = std::chrono::steady_clock::duration::max();
     }
 
     void Tick(int dayOfWeek, const DateTime& t) {
-        RunDueEntries(state, dayOfWeek, t.Day, t.Month, t.Year, t.Hour, t.Minute);
+        RunDueEntries(state, LocalMoment{t, dayOfWeek, 0});
     }
 
     // The run lines of the log, without header and line ends.

@@ -18,7 +18,7 @@ using testing::MakeEntry;
 constexpr int kMonday = 1;
 
 EntryList SavedList(const std::string& path) {
-    return DecodeEntryList(ReadWholeFile(path, false).value_or(std::vector<std::uint8_t>{}));
+    return DecodeEntryList(ReadBoundedFileBytes(path, false).value_or(std::vector<std::uint8_t>{}));
 }
 
 TEST(ExecutionErrorBox, TextForEveryFailureCode) {
@@ -314,7 +314,8 @@ TEST(Dispatcher, WriteProtectedLogIsReportedWhileRunAndSaveHappen) {
 // still runs.
 TEST(Dispatcher, FailuresNeverStopTheDispatcher) {
     DispatchFixture f;
-    f.state.ListFilePath = f.dir.File("fehlt/KLOCKWRD.DAT");
+    testing::WriteText(f.dir.File("datei"), "");  // a file where the list's directory would be
+    f.state.ListFilePath = f.dir.File("datei/KLOCKWRD.DAT");
     f.state.LogFilePath = f.dir.File("fehlt/KLOCKWRD.LOG");
     f.programs.result = 0;
     const DateTime t(6, 5, 1996, 8, 0, 0);
@@ -482,7 +483,8 @@ TEST(Dispatcher, UnansweredBoxesNeverStopProgramEntries) {
     testing::WriteText(f.state.LogFilePath, "Klockwarden Protokolldatei\r\n\r\n");
     ASSERT_EQ(::chmod(f.state.LogFilePath.c_str(), 0444), 0);
     const std::string goodListFile = f.state.ListFilePath;
-    f.state.ListFilePath = f.dir.File("fehlt/KLOCKWRD.DAT");
+    testing::WriteText(f.dir.File("datei"), "");
+    f.state.ListFilePath = f.dir.File("datei/KLOCKWRD.DAT");
 
     constexpr int kSeconds = 30 * 60;
     int second = 0;
@@ -557,7 +559,7 @@ TEST(ClockJump, CountsAsARestartForEntriesWithoutCatchUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DispatchFixture f(testing::MemoryFileSystemOrTemp());
-        f.state.KeepRunLog = false;
+        f.state.Settings.KeepRunLog = 0;
         const DateTime first(6, 5, 1996, 8, 0, 0);
         for (const auto& [command, mode] : {std::pair{"keine", CatchUp::None},
                                             {"alle", CatchUp::All},

@@ -33,7 +33,7 @@ TEST(FileAccess, ReadsNoMoreThanItsLimit) {
     } const cases[] = {{kNoReadLimit, "0123456789"}, {4, "0123"}, {0, ""}, {10, "0123456789"}};
     for (const auto& c : cases) {
         std::uint64_t size = 0;
-        const auto bytes = ReadWholeFile(path, false, c.limit, &size);
+        const auto bytes = ReadBoundedFileBytes(path, false, c.limit, &size);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.bytes) << c.limit;
         EXPECT_EQ(size, 10u);
@@ -96,10 +96,7 @@ TEST(FileAccess, FileSizeLimitIsReportedAsAFullDisk) {
                            boxes.shown.size() == 1 &&
                            boxes.shown[0].text == "Stream kann nicht erweitert werden";
             } else {
-                SchedulerState state{Platform{clock, boxes, cursors, programs}};
-                state.LogFilePath = log;
-                state.KeepRunLog = true;
-                WriteRunLog(state, DateTime(6, 5, 1996, 8, 0, 0), "tool", false, false);
+                WriteRunLog(log, true, DateTime(6, 5, 1996, 8, 0, 0), "tool", false, false, boxes);
                 reported = boxes.shown.size() == 1 &&
                            boxes.shown[0].caption == "Klockwarden - Fehlerinformation";
             }

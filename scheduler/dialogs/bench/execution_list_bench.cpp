@@ -17,6 +17,7 @@ void OpenExecutionListWithEntries(benchmark::State& state) {
     sample::SilentBoxes boxes;
     sample::StillCursor cursors;
     sample::StoppedClock clock;
+    sample::NoPrograms programs;
     EntryList entries;
     const DateTime now = clock.Now(false).moment;
     for (int i = 0; i < state.range(0); ++i) {
@@ -30,7 +31,10 @@ void OpenExecutionListWithEntries(benchmark::State& state) {
             }(),
             now));
     }
-    const ExecutionListSetup setup{entries, "/nonexistent/KLOCKWRD.DAT", boxes, cursors, clock};
+    SchedulerState scheduler(Platform{clock, boxes, cursors, programs});
+    scheduler.Entries = std::move(entries);
+    scheduler.ListFilePath = "/nonexistent/KLOCKWRD.DAT";
+    const ExecutionListSetup setup{scheduler};
     for (auto _ : state) {
         bool changed = false;
         ExecutionListDialog dialog(nullptr, setup, {}, changed);

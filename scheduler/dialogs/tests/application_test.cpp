@@ -5,56 +5,41 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace klw {
 namespace {
 
-// Points XDG_RUNTIME_DIR at a fresh directory for the test's lifetime.
-class RuntimeDir : public ::testing::Test {
+// A fresh directory for the lock files of one test.
+class LockDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old != nullptr) {
-            old_ = old;
-        }
-        setenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit().constData(), 1);
-    }
-    void TearDown() override {
-        if (old_) {
-            setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    std::filesystem::path Lock(const char* name) const {
+        return std::filesystem::path(dir_.path().toStdString()) / name;
     }
     QTemporaryDir dir_;
-    std::optional<std::string> old_;
 };
 
-TEST_F(RuntimeDir, OnlyTheFirstCopyOfAProgramFileHoldsTheLock) {
-    const std::string program = "/opt/klockwarden/bin/klockwrd";
-    EXPECT_EQ(InstanceLock::LockPath(program).parent_path().string(), dir_.path().toStdString());
-    std::optional<InstanceLock> first(program);
+TEST_F(LockDir, OnlyTheFirstHolderOfTheLockIsTheFirstInstance) {
+    std::optional<InstanceLock> first(Lock("a.lock"));
     EXPECT_TRUE(first->IsFirst());
     {
-        InstanceLock second(program);
+        InstanceLock second(Lock("a.lock"));
         EXPECT_FALSE(second.IsFirst());
-        InstanceLock other("/usr/local/bin/klockwrd");  // another program file
+        InstanceLock other(Lock("b.lock"));  // another list file's lock
         EXPECT_TRUE(other.IsFirst());
     }
     first.reset();  // the first copy ends
-    InstanceLock next(program);
+    InstanceLock next(Lock("a.lock"));
     EXPECT_TRUE(next.IsFirst());
 }
 
-TEST_F(RuntimeDir, AnUnusableLockFileCountsAsFirst) {
-    const std::string program = "/opt/klockwarden/bin/klockwrd";
+TEST_F(LockDir, AnUnusableLockFileCountsAsFirst) {
     // A symbolic link in place of the lock file is not followed.
-    std::filesystem::create_symlink("/nonexistent/target", InstanceLock::LockPath(program));
-    InstanceLock lock(program);
+    std::filesystem::create_symlink("/nonexistent/target", Lock("a.lock"));
+    InstanceLock lock(Lock("a.lock"));
     EXPECT_TRUE(lock.IsFirst());
     EXPECT_FALSE(std::filesystem::exists("/nonexistent/target"));
 }
@@ -78,10 +63,10 @@ class CountingApp : public Application {
     }
 };
 
-TEST_F(RuntimeDir, FirstInstanceSetUpRunsOnlyInTheFirstCopy) {
-    CountingApp first("Klockwarden", "/opt/k/klockwrd");
+TEST_F(LockDir, FirstInstanceSetUpRunsOnlyInTheFirstCopy) {
+    CountingApp first("Klockwarden", Lock("k.lock"));
     first.quitWith = 0;
-    CountingApp second("Klockwarden", "/opt/k/klockwrd");
+    CountingApp second("Klockwarden", Lock("k.lock"));
     second.quitWith = 3;
     EXPECT_EQ(first.Run(), 0);
     EXPECT_EQ(second.Run(), 3);  // ended in its set-up, without an event loop
@@ -91,8 +76,8 @@ TEST_F(RuntimeDir, FirstInstanceSetUpRunsOnlyInTheFirstCopy) {
     EXPECT_EQ(QCoreApplication::applicationName(), "Klockwarden");
 }
 
-TEST_F(RuntimeDir, RunEntersTheEventLoopUntilQuit) {
-    CountingApp app("Klockwarden", "/opt/k/klockwrd");
+TEST_F(LockDir, RunEntersTheEventLoopUntilQuit) {
+    CountingApp app("Klockwarden", Lock("k.lock"));
     EXPECT_EQ(app.Run(), 5);
     EXPECT_EQ(app.instanceInits, 1);
 }

@@ -128,22 +128,23 @@ class PresetFiles : public FileChooser {
 // The execution list over an entry list, a list file in a fresh directory and doubles of the
 // services; the clock stands at 14:07 on Sunday, 3 March 1996.
 struct ListFixture {
-    EntryList entries;
     testing::TempDir dir;
     testing::RecordingBoxes saveBoxes;
     testing::RecordingBoxes dialogBoxes;
     testing::RecordingCursors cursors;
     testing::FixedClock clock;
+    testing::RecordingStarter programs;
     PresetFiles files;
+    SchedulerState state{Platform{clock, saveBoxes, cursors, programs}};
+    EntryList& entries = state.Entries;
 
     ListFixture() {
         clock.now = DateTime(3, 3, 1996, 14, 7, 25);
         clock.weekday = 0;
+        state.ListFilePath = ListPath();
     }
     std::string ListPath() const { return dir.File("KLOCKWRD.DAT"); }
-    ExecutionListSetup Setup() {
-        return {entries, ListPath(), saveBoxes, cursors, clock, &files, &dialogBoxes};
-    }
+    ExecutionListSetup Setup() { return {state, &files, &dialogBoxes}; }
     int Open(const std::string& proposed = {}) {
         return OpenExecutionList(nullptr, Setup(), proposed);
     }

@@ -321,7 +321,7 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         DateTime moment(3, 3, 1996, 14, 7, 0);
         moment.AddMinutes(ticks++);
-        RunDueEntries(state, 0, moment.Day, moment.Month, moment.Year, moment.Hour, moment.Minute);
+        RunDueEntries(state, LocalMoment{moment, 0, 0});
     });
     auto runsOf = [&](const std::string& command) {
         return std::count_if(programs.calls.begin(), programs.calls.end(),
@@ -331,8 +331,7 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
     int viewers = 0;
     int settingsRuns = 0;
     testing::RecordingBoxes dialogBoxes;
-    ExecutionListSetup setup{state.Entries, state.ListFilePath, boxes, cursors, clock,
-                             nullptr,       &dialogBoxes};
+    ExecutionListSetup setup{state, nullptr, &dialogBoxes};
     OnNextModal([&](QWidget* modal) {
         TemplateDialog* list = AsDialog(modal);
         EXPECT_TRUE(QTest::qWaitFor([&] { return runsOf("Uhr") >= 3; }));

@@ -103,9 +103,11 @@ int Render(const QDir& target) {
     sample::StoppedClock clock;
     sample::SilentBoxes boxes;
     sample::StillCursor cursors;
-    EntryList entries = SampleEntries(clock);
-    const ExecutionListSetup setup{entries, QDir::temp().filePath("klw-render.dat").toStdString(),
-                                   boxes, cursors, clock};
+    sample::NoPrograms programs;
+    SchedulerState scheduler(Platform{clock, boxes, cursors, programs});
+    scheduler.Entries = SampleEntries(clock);
+    scheduler.ListFilePath = QDir::temp().filePath("klw-render.dat").toStdString();
+    const ExecutionListSetup setup{scheduler};
 
     GrabNextModal(
         target.filePath("dialog_execution_list.png"),
@@ -119,15 +121,16 @@ int Render(const QDir& target) {
     OpenExecutionList(nullptr, setup, {});
 
     {
-        EntryForm form = FormFromEntry(entries.At(1));
+        EntryForm form = FormFromEntry(scheduler.Entries.At(1));
         QtFileChooser files;
-        EntryEditorDialog editor(nullptr, form, EditorMode::ChangeExisting, entries, files);
+        EntryEditorDialog editor(nullptr, form, EditorMode::ChangeExisting, scheduler.Entries,
+                                 files);
         GrabNextModal(
             target.filePath("dialog_entry_editor.png"), [](TemplateDialog&) {}, failures);
         editor.Run();
     }
     {
-        const ViewerForm form = BuildViewerForm(entries.At(1));
+        const ViewerForm form = BuildViewerForm(scheduler.Entries.At(1));
         EntryViewerDialog viewer(nullptr, form);
         GrabNextModal(
             target.filePath("dialog_entry_viewer.png"), [](TemplateDialog&) {}, failures);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Services for the tools that run the dialogs without a user: boxes answer OK unseen, the
-// cursor stays, the clock stands at 14:07:25 on Sunday, 3 March 1996.
+// cursor stays, the clock stands at 14:07:25 on Sunday, 3 March 1996, no program starts.
 
 #include "platform.h"
 
@@ -22,6 +22,12 @@ class StoppedClock : public ClockService {
     LocalMoment Now(bool withSeconds) override {
         return {DateTime(3, 3, 1996, 14, 7, withSeconds ? 25 : 0), 0};
     }
+};
+
+// Starts nothing: the sample lists run no entry.
+class NoPrograms : public ProgramStarter {
+  public:
+    unsigned Start(std::string_view, int) override { return 2; }
 };
 
 }  // namespace klw::sample

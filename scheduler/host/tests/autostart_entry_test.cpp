@@ -32,7 +32,7 @@ TEST(AutostartEntry, WritesAndRemovesTheEntry) {
 
     ASSERT_TRUE(WriteAutostartEntry(entry, "/opt/my dir/klockwrd"));
     // The Exec value is a string value, so the quoted argument's backslashes double again.
-    EXPECT_EQ(ReadWholeFile(entry),
+    EXPECT_EQ(ReadFileText(entry),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Klockwarden\n"
@@ -45,7 +45,7 @@ TEST(AutostartEntry, WritesAndRemovesTheEntry) {
               "Terminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
     ASSERT_TRUE(WriteAutostartEntry(entry, "/opt/a\\b/klockwrd"));
-    EXPECT_NE(ReadWholeFile(entry)->find("Exec=\"/opt/a\\\\\\\\b/klockwrd\"\n"), std::string::npos);
+    EXPECT_NE(ReadFileText(entry)->find("Exec=\"/opt/a\\\\\\\\b/klockwrd\"\n"), std::string::npos);
 
     EXPECT_TRUE(RemoveAutostartEntry(entry));
     EXPECT_FALSE(std::filesystem::exists(entry));

@@ -20,13 +20,16 @@ TEST(FileLocations, BaseDirectoriesFollowTheEnvironment) {
         const char* data;
         const char* autostart;
     } const cases[] = {
-        {{"/home/ute", "", ""},
+        {{"/home/ute", "", "", ""},
          "/home/ute/.config/klockwarden",
          "/home/ute/.local/share/klockwarden",
          "/home/ute/.config/autostart"},
-        {{"/home/ute", "/cfg", "/data"}, "/cfg/klockwarden", "/data/klockwarden", "/cfg/autostart"},
+        {{"/home/ute", "/cfg", "/data", ""},
+         "/cfg/klockwarden",
+         "/data/klockwarden",
+         "/cfg/autostart"},
         // Relative base directories are ignored.
-        {{"/home/ute", "cfg", "data"},
+        {{"/home/ute", "cfg", "data", ""},
          "/home/ute/.config/klockwarden",
          "/home/ute/.local/share/klockwarden",
          "/home/ute/.config/autostart"},
@@ -75,7 +78,7 @@ TEST(FileLocations, BaseNamesOfStartLineWords) {
 }
 
 TEST(FileLocations, ProgramFilesInTheDataDirectoryOrBesideAPortableProgram) {
-    const Environment environment{"/home/ute", "", ""};
+    const Environment environment{"/home/ute", "", "", ""};
     const ProgramFileNames installed = ProgramFiles("/usr/bin/klockwrd", environment, false);
     EXPECT_EQ(installed.listFile, "/home/ute/.local/share/klockwarden/KLOCKWRD.DAT");
     EXPECT_EQ(installed.settingsFileName, "KLOCKWRD.INI");
@@ -117,6 +120,35 @@ TEST(FileLocations, DataDirectoryIsMadeForTheUserAlone) {
     EXPECT_TRUE(MakeDataDirectory(data));  // already there
     std::ofstream(dir.Path() / "file");
     EXPECT_FALSE(MakeDataDirectory(dir.Path() / "file" / "klockwarden"));
+}
+
+// Copies of the program (the package's, a build, one in ~/.local/bin) that use the same list
+// file share one lock, also when the list is reached through a linked directory; a portable
+// copy with its own list beside it has a lock of its own.
+TEST(FileLocations, InstanceLockIsKeyedOnTheListFile) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "data");
+    fs::create_directory_symlink(dir.Path() / "data", dir.Path() / "linked");
+    fs::create_directories(dir.Path() / "stick");
+    std::ofstream(dir.Path() / "stick" / "KLOCKWRD.DAT").put('\0');
+    std::ofstream(dir.Path() / "stick" / "klockwrd").put('\0');
+    const Environment home{"/home/ute", "", (dir.Path() / "data").string(), dir.Path().string()};
+    Environment linked = home;
+    linked.xdgDataHome = (dir.Path() / "linked").string();
+
+    const auto lock = [&](const char* program, const Environment& environment) {
+        return InstanceLockPath(ProgramFilesOf(program, environment).listFile, environment);
+    };
+    const fs::path installed = lock("/usr/bin/klockwrd", home);
+    EXPECT_EQ(installed.parent_path(), dir.Path());
+    EXPECT_EQ(lock("/home/ute/.local/bin/klockwrd", home), installed);
+    EXPECT_EQ(lock("/home/ute/src/build/scheduler/shell/klockwrd", linked), installed);
+    EXPECT_NE(lock((dir.Path() / "stick" / "klockwrd").c_str(), home), installed);
+    EXPECT_NE(lock("/usr/bin/uhr", home), installed);  // UHR.DAT: another list
+    // Without a runtime directory the lock lies in the temporary directory.
+    Environment noRuntime = home;
+    noRuntime.xdgRuntimeDir = (dir.Path() / "missing").string();
+    EXPECT_EQ(lock("/usr/bin/klockwrd", noRuntime).parent_path(), fs::temp_directory_path());
 }
 
 TEST(FileLocations, ModulePathIsThisProgram) {

@@ -15,7 +15,7 @@ using testing::TempDir;
 class ProfileFileTest : public ::testing::Test {
   protected:
     void Put(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
-    std::string Bytes() const { return ReadWholeFile(file_).value_or("<missing>"); }
+    std::string Bytes() const { return ReadFileText(file_).value_or("<missing>"); }
     std::string Get(std::string_view section, std::string_view key,
                     std::size_t maxChars = kUnlimited) const {
         return GetPrivateProfileString(section, key, "<default>", maxChars, file_);
@@ -132,14 +132,14 @@ TEST_F(ProfileFileTest, ALineBreakInAValueCannotAddLines) {
 TEST_F(ProfileFileTest, CreatesTheDirectoryAndWritesThroughLinks) {
     const auto nested = dir_.Path() / "config" / "klockwarden" / "WIN.INI";
     ASSERT_TRUE(WriteProfileString("WINDOWS", "LOAD", "", nested.parent_path()));
-    EXPECT_EQ(ReadWholeFile(nested), "[WINDOWS]\r\nLOAD=\r\n");
+    EXPECT_EQ(ReadFileText(nested), "[WINDOWS]\r\nLOAD=\r\n");
     EXPECT_EQ(GetProfileString("windows", "load", "x", 255, nested.parent_path()), "");
 
     const auto link = dir_.Path() / "link.ini";
     std::filesystem::create_symlink(nested, link);
     ASSERT_TRUE(WritePrivateProfileString("windows", "load", "a ", link));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadWholeFile(nested), "[WINDOWS]\r\nLOAD=a \r\n");
+    EXPECT_EQ(ReadFileText(nested), "[WINDOWS]\r\nLOAD=a \r\n");
 }
 
 TEST_F(ProfileFileTest, AFailedWriteIsReportedAndLeavesNoTraces) {
@@ -154,7 +154,7 @@ TEST_F(ProfileFileTest, AFailedWriteIsReportedAndLeavesNoTraces) {
     const auto blocked = dir_.Path() / "plain";
     std::ofstream(blocked) << "x";
     EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", blocked / "WIN.INI"));
-    EXPECT_EQ(ReadWholeFile(blocked), "x");
+    EXPECT_EQ(ReadFileText(blocked), "x");
 }
 
 }  // namespace

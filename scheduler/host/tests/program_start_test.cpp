@@ -157,11 +157,11 @@ TEST(LinuxProgramStarter, DispatcherLogsAndReportsRealStarts) {
         SchedulerState state{Platform{f.clock, f.boxes, f.cursors, starter}};
         state.ListFilePath = f.state.ListFilePath;
         state.LogFilePath = f.state.LogFilePath;
-        state.KeepRunLog = true;
+        state.Settings.KeepRunLog = 1;
         state.Entries.Append(testing::MakeEntry(c.command, testing::Kind::Program,
                                                 testing::CatchUp::Last, kDays, 1,
                                                 DateTime(6, 5, 1996, 12, 30, 0)));
-        RunDueEntries(state, 1, 6, 5, 1996, 12, 30);
+        RunDueEntries(state, LocalMoment{DateTime(6, 5, 1996, 12, 30, 0), 1, 0});
 
         SCOPED_TRACE(c.command);
         EXPECT_EQ(f.LogLines(),

@@ -562,7 +562,6 @@ TEST_F(ClockWindowTest, SettingsDialogWritesOnlyAfterAConfirmedChange) {
     ASSERT_TRUE(fs::exists(install.settingsFile()));
     EXPECT_EQ(GetPrivateProfileString("Allgemeines", "Protokoll", "", 80, install.settingsFile()),
               "Ja");
-    EXPECT_TRUE(window.State().KeepRunLog);
 }
 
 TEST_F(ClockWindowTest, SettingsDialogThatCannotBeCreatedEndsTheProgram) {

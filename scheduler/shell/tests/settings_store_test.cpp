@@ -66,10 +66,10 @@ class SettingsStoreTest : public ::testing::Test {
         std::ofstream(file, std::ios::binary) << bytes;
     }
     std::string SettingsBytes() const {
-        return ReadWholeFile(files_.settingsFile).value_or("<missing>");
+        return ReadFileText(files_.settingsFile).value_or("<missing>");
     }
     std::string WinIniBytes() const {
-        return ReadWholeFile(files_.windowsDirectory / "WIN.INI").value_or("<missing>");
+        return ReadFileText(files_.windowsDirectory / "WIN.INI").value_or("<missing>");
     }
     void Load() { LoadSettings(form_, palette_, position_, files_.settingsFile); }
 
@@ -347,7 +347,7 @@ TEST_F(SettingsStoreTest, UpdateStartLineRewritesWinIniAndTheAutostartEntry) {
     EXPECT_EQ(WinIniBytes(),
               "[windows]\r\nload=tool1.exe tool2.exe /opt/sched/klockwrd \r\nrun=\r\n"
               "[Colors]\r\nBackground=0 128 128\r\n");
-    const auto entry = ReadWholeFile(files_.autostartEntry);
+    const auto entry = ReadFileText(files_.autostartEntry);
     ASSERT_TRUE(entry);
     EXPECT_NE(entry->find("\nExec=/opt/sched/klockwrd\n"), std::string::npos);
 

@@ -5,6 +5,9 @@
 namespace klw {
 
 LocalMoment CurrentDateTime(bool withSeconds) {
+    // localtime_r reads the zone once per process; tzset reads it again when TZ or the zone file
+    // has changed since (glibc compares the file's identity, so this costs a stat).
+    ::tzset();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
