@@ -595,5 +595,82 @@ TEST(ClockJump, ALongTickIsNoJump) {
     EXPECT_EQ(RunsOf(f, "keine"), 1);
 }
 
+// The wall clock steps while the seconds since 1970 move by one: summer time begins or ends, or
+// a zone further east or west is set while the program runs. Ticks every second for twenty
+// minutes before the step and twenty after it. A step forward skips wall-clock moments: "keine"
+// runs once for them, "letzte" once, "alle" for each; a daily 02:30 entry runs at 03:00. A step
+// back repeats nothing.
+TEST(ClockJump, WallClockStepsByTheZoneAreCaughtUpByMode) {
+    struct Case {
+        const char* what;
+        DateTime step;  // where the wall clock stood when it stepped, with the old offset
+        std::int64_t offsetBefore, offsetAfter;
+        int dailyHour, dailyMinute;
+        int keine, alle, letzte, daily;  // runs in the forty minutes
+    } const cases[] = {
+        // 01:40 ... 01:55, then at 03:00 one run for the skipped hour, 03:05 ... 03:15; "alle"
+        // makes up 02:00 ... 03:00, thirteen moments.
+        {"summer time begins", DateTime(29, 3, 2026, 2, 0, 0), 3600, 7200, 2, 30, 8, 4 + 16, 8, 1},
+        // 02:40 ... 02:55, then 02:00 again: 02:00 ... 02:15 are not repeated.
+        {"summer time ends", DateTime(25, 10, 2026, 3, 0, 0), 7200, 3600, 2, 30, 4, 4, 4, 0},
+        // Ten o'clock, then half past three: one run for the skipped five and a half hours, at
+        // 15:30, and "alle" for each of its 67 moments.
+        {"a zone five and a half hours east", DateTime(6, 5, 1996, 10, 0, 0), 0, 19800, 12, 30, 8,
+         4 + 67 + 3, 8, 1},
+        {"a zone an hour west", DateTime(6, 5, 1996, 3, 0, 0), 3600, 0, 2, 30, 4, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DispatchFixture f(testing::MemoryFileSystemOrTemp());
+        f.state.Settings.KeepRunLog = 0;
+        DateTime start = c.step;
+        start.AddMinutes(-20);
+        for (const auto& [command, mode] : {std::pair{"keine", CatchUp::None},
+                                            {"alle", CatchUp::All},
+                                            {"letzte", CatchUp::Last}}) {
+            f.state.Entries.Append(MakeEntry(command, Kind::Program, mode, kMinutes, 5, start));
+        }
+        DateTime daily(c.step.Day, c.step.Month, c.step.Year, c.dailyHour, c.dailyMinute, 0);
+        daily.AddDays(-1);
+        f.state.Entries.Append(MakeEntry("daily", Kind::Program, CatchUp::None, kDays, 1, daily));
+        f.state.Entries.At(3).SkipPast(start);
+
+        f.clock.utcOffset = c.offsetBefore;
+        TicksFor(f, start, 20 * 60);
+        DateTime after = c.step;
+        after.AddMinutes(static_cast<int>((c.offsetAfter - c.offsetBefore) / 60));
+        f.clock.utcOffset = c.offsetAfter;
+        TicksFor(f, after, 20 * 60);
+        EXPECT_EQ(RunsOf(f, "keine"), c.keine);
+        EXPECT_EQ(RunsOf(f, "alle"), c.alle);
+        EXPECT_EQ(RunsOf(f, "letzte"), c.letzte);
+        EXPECT_EQ(RunsOf(f, "daily"), c.daily);
+    }
+}
+
+// A call runs due entries until its time slice is used up, at least one, and pauses; the next
+// call goes on where it stopped. The entries keep their order and each runs once.
+TEST(Dispatcher, PausesWhenItsSliceIsUsedAndGoesOnAtTheNextCall) {
+    DispatchFixture f;
+    f.state.SliceBudget = std::chrono::steady_clock::duration::zero();
+    const DateTime t(6, 5, 1996, 12, 30, 0);
+    for (const char* command : {"eins", "zwei", "drei"}) {
+        f.state.Entries.Append(MakeEntry(command, Kind::Program, CatchUp::Last, kDays, 1, t));
+    }
+    const LocalMoment now{t, kMonday, 0};
+    EXPECT_EQ(RunDueEntries(f.state, now), Dispatch::Paused);
+    EXPECT_EQ(f.programs.calls.size(), 1u);
+    EXPECT_EQ(RunDueEntries(f.state, now), Dispatch::Paused);
+    EXPECT_EQ(RunDueEntries(f.state, now), Dispatch::Finished);
+    EXPECT_EQ(RunDueEntries(f.state, now), Dispatch::Finished);
+    ASSERT_EQ(f.programs.calls.size(), 3u);
+    EXPECT_EQ(f.programs.calls[2].commandLine, "drei");
+    EXPECT_EQ(f.Saves(), 3);
+    f.state.Ending = true;
+    f.state.Entries.At(0).NextRun = t;
+    EXPECT_EQ(RunDueEntries(f.state, now), Dispatch::Finished);
+    EXPECT_EQ(f.programs.calls.size(), 3u) << "nothing starts once the program ends";
+}
+
 }  // namespace
 }  // namespace klw

@@ -7,15 +7,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "io_count.h"
 #include "list_file.h"
 #include "run_log.h"
 #include "temp_dir.h"
 #include "test_doubles.h"
+
+// Every rename of this test program comes here first, so a test can look at a file at the
+// moment it gets its new name.
+namespace {
+std::function<void(const char* from)> beforeRename;
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+    if (beforeRename) {
+        beforeRename(from);
+    }
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace klw {
 namespace {
@@ -142,6 +159,28 @@ TEST(FileAccess, RemovesWhatInterruptedSavesLeft) {
         }
     }
     EXPECT_TRUE(fs::exists(dir.File(".KLOCKWRD.DAT.Wr1t3r")));
+}
+
+// A save's temporary file still holds its lock when it is renamed into the list file's place: a
+// start-up's clean-up in between would take it.
+TEST(FileAccess, ASavesTemporaryFileKeepsItsLockUntilItHasItsName) {
+    TempDir dir;
+    const std::string path = dir.File("KLOCKWRD.DAT");
+    int renames = 0;
+    bool lockedAtRename = false;
+    beforeRename = [&](const char* from) {
+        ++renames;
+        const int fd = ::open(from, O_RDONLY | O_CLOEXEC);
+        lockedAtRename = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    };
+    EXPECT_EQ(ReplaceFile(path, "neu"), kStreamOk);
+    beforeRename = nullptr;
+    EXPECT_EQ(renames, 1);
+    EXPECT_TRUE(lockedAtRename);
+    EXPECT_EQ(testing::ReadText(path), "neu");
 }
 
 // A save's temporary file is locked from its making until it is closed, so a start-up in between

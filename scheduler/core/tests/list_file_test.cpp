@@ -267,7 +267,9 @@ TEST(ListFileDamage, ReadsPastADamagedRecord) {
 TEST(ListFileDamage, NamesTheRecordsThatCouldNotBeRead) {
     EntryList list;
     list.Append(SampleEntry("Sicherung"));
-    list.Append(SampleEntry("Mahnung\x01\x7F"));
+    // Control characters and 0x81, which code page 1252 leaves unassigned, are no text; the
+    // letter 0xE4 (ä) is.
+    list.Append(SampleEntry("Mahnung\x01\x7F\x81\xE4"));
     list.Append(SampleEntry("Rest"));
     list.Append(SampleEntry("Ende"));
     Bytes bytes = EncodeEntryList(list);
@@ -281,7 +283,10 @@ TEST(ListFileDamage, NamesTheRecordsThatCouldNotBeRead) {
     EXPECT_EQ(read.At(0).Description, "Rest");
     ASSERT_EQ(damage.records.size(), 3u);
     EXPECT_EQ(damage.records[0].description, "Sicherung");
-    EXPECT_EQ(damage.records[1].description, "Mahnung??");
+    EXPECT_EQ(damage.records[1].description, "Mahnung???\xE4");
+    EXPECT_NE(ListFileDamageText(damage, "/u/KLOCKWRD.DAT", std::nullopt)
+                  .find("\rEintrag Nr. 2: Mahnung???\xE4\r"),
+              std::string::npos);
     EXPECT_EQ(damage.records[2].number, 4);
     EXPECT_EQ(damage.records[2].description, "");
 }

@@ -19,10 +19,9 @@ int RecordingBoxes::Show(std::string_view text, std::string_view caption, unsign
 }
 
 LocalMoment FixedClock::Now(bool withSeconds) {
-    // A clock without summer time: its seconds count on with the fields.
     const std::int64_t seconds =
         ((DayNumber(now.Day, now.Month, now.Year) * 24 + now.Hour) * 60 + now.Minute) * 60 +
-        now.Second;
+        now.Second - utcOffset;
     LocalMoment m{now, weekday, seconds};
     if (!withSeconds) {
         m.moment.Second = 0;

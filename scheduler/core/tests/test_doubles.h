@@ -37,11 +37,15 @@ class RecordingCursors : public CursorService {
     std::vector<CursorShape> shapes;
 };
 
+// A clock that reads what it is set to. Its seconds since 1970 count on with the fields, less
+// the zone's offset: a clock whose wall time steps by an hour while its seconds move by one is
+// `now` moved on by an hour and a second and `utcOffset` by an hour (summer time begins).
 class FixedClock : public ClockService {
   public:
     LocalMoment Now(bool withSeconds) override;
     DateTime now;
     int weekday = 0;
+    std::int64_t utcOffset = 0;  // seconds east of UTC
 };
 
 class RecordingStarter : public ProgramStarter {
