@@ -341,6 +341,13 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
             const std::ptrdiff_t minuteAtOpen = runsOf("Minute");
             EXPECT_TRUE(QTest::qWaitFor([&] { return runsOf("Minute") >= minuteAtOpen + 3; }));
             EXPECT_EQ(runsOf("Uhr"), uhrBeforeChange) << "the entry in the editor does not run";
+            // The saves of those runs keep it, as it was, where the editor will put it back.
+            const EntryList onDisk = DecodeEntryList(ReadBoundedFileBytes(state.ListFilePath, false)
+                                                         .value_or(std::vector<std::uint8_t>{}));
+            ASSERT_EQ(onDisk.Count(), 2);
+            EXPECT_EQ(onDisk.At(0).Description, "Minute");
+            EXPECT_EQ(onDisk.At(1).Description, "Uhr");
+            EXPECT_EQ(onDisk.At(1).NextRun, state.EntryBeingEdited->NextRun);
             Click(editor->Button(kIdCancel));
         });
         OnNextModal(

@@ -650,10 +650,126 @@ TEST_F(ClockWindowTest, ClosingWritesNoFile) {
         window.show();
         window.SysCommand(sc::kClose);
         EXPECT_FALSE(window.isVisible());
+        window.Finish();
     }
     EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.DAT"));
     EXPECT_FALSE(fs::exists(install.settingsFile()));
     EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.LOG"));
+}
+
+// A daily program entry on every weekday, catch-up "letzte".
+ScheduleEntry ProgramEntry(const std::string& command, const DateTime& next) {
+    ScheduleEntry e;
+    e.Description = e.Command = command;
+    e.Weekdays.fill(true);
+    e.CatchUpLast = true;
+    e.IsProgram = true;
+    e.IntervalCount = 1;
+    e.IntervalUnit = kDays;
+    e.FirstRun = e.NextRun = next;
+    return e;
+}
+
+// An entry without catch-up, every minute, in a list file with a damaged record.
+Bytes ListWithEveryMinuteEntry(bool damaged) {
+    ScheduleEntry e;
+    e.Description = e.Command = "/usr/bin/true";
+    e.Weekdays.fill(true);
+    e.CatchUpNone = true;
+    e.IsProgram = true;
+    e.IntervalCount = 1;
+    e.IntervalUnit = kMinutes;
+    e.FirstRun = e.NextRun = DateTime(6, 5, 1996, 8, 0, 0);
+    EntryList list;
+    list.Append(e);
+    list.Append(e);
+    Bytes bytes = EncodeEntryList(list);
+    if (damaged) {
+        bytes[8 + 223] = 0x42;  // the second record's id
+    }
+    return bytes;
+}
+
+// A box of the start (the damaged list, the about box of a first start) stays open for eight
+// minutes, at a login nobody is at. The entries do not run meanwhile, and afterwards the time it
+// was open counts as a gap: the entry without catch-up does not replay the eight minutes.
+TEST_F(ClockWindowTest, AStartUpBoxOpenForMinutesCausesNoReplay) {
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged list" : "first start");
+        Installation fresh;
+        WriteBytes(fresh.listFile(), ListWithEveryMinuteEntry(damaged));
+        if (damaged) {
+            fresh.WriteSettings("[Allgemeines]\r\nAnzeigen=Ja\r\n");
+        }
+        clock.now = DateTime(6, 5, 1996, 8, 0, 10);
+        clock.weekday = 1;
+        starter.calls.clear();
+        const auto answerLater = [&] { clock.now = DateTime(6, 5, 1996, 8, 8, 30); };
+        boxes.onShow = [&](const testing::RecordingBoxes::Box&) { answerLater(); };
+        ClockWindowServices services = Services();
+        services.showAbout = [&](ClockWindow&) { answerLater(); };
+        ClockWindow window(fresh.Setup(), services);
+        ASSERT_TRUE(window.Create());
+        boxes.onShow = nullptr;
+        for (int second = 30; second < 38; ++second) {
+            clock.now = DateTime(6, 5, 1996, 8, 8, second);
+            window.Tick();
+        }
+        EXPECT_EQ(starter.calls.size(), 0u);
+        EXPECT_EQ(window.State().Entries.At(0).NextRun, DateTime(6, 5, 1996, 8, 9, 0));
+    }
+}
+
+// A tick with many runs hands back to the event loop between its slices, so the icon repaints
+// and a double click is seen while it works; every due entry still runs once.
+TEST_F(ClockWindowTest, ABusyTickLetsTheEventsInBetweenItsRuns) {
+    EntryList list;
+    for (int i = 0; i < 300; ++i) {
+        list.Append(ProgramEntry(std::to_string(i), DateTime(6, 5, 1996, 12, 30, 0)));
+    }
+    WriteBytes(install.listFile(), EncodeEntryList(list));
+    clock.now = DateTime(6, 5, 1996, 12, 30, 5);
+    clock.weekday = 1;
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.State().SliceBudget = std::chrono::steady_clock::duration::zero();
+    std::optional<std::size_t> runsWhenAnEventCame;
+    QTimer::singleShot(0, [&] { runsWhenAnEventCame = starter.calls.size(); });
+    window.Tick();
+    EXPECT_EQ(starter.calls.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starter.calls.size() == 300; }));
+    ASSERT_TRUE(runsWhenAnEventCame);
+    EXPECT_LT(*runsWhenAnEventCame, 300u);
+    QTest::qWait(20);
+    EXPECT_EQ(starter.calls.size(), 300u);
+    EXPECT_EQ(EncodeEntryList(window.State().Entries), ReadFile(install.listFile()));
+}
+
+// At the end (the menu's close, or SIGTERM at a logout) what the list file lacks is saved, what
+// runs wrote in place reaches the disk, and no file of the saves is left behind.
+TEST_F(ClockWindowTest, TheEndSavesWhatTheListFileLacksAndLeavesNoJournal) {
+    EntryList list;
+    list.Append(ProgramEntry("/usr/bin/true", DateTime(6, 5, 1996, 12, 30, 0)));
+    list.Append(ProgramEntry("/usr/bin/false", DateTime(6, 5, 1996, 12, 31, 0)));
+    WriteBytes(install.listFile(), EncodeEntryList(list));
+    clock.now = DateTime(6, 5, 1996, 12, 30, 5);
+    clock.weekday = 1;
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.Tick();
+    clock.now = DateTime(6, 5, 1996, 12, 31, 0);
+    window.Tick();
+    ASSERT_EQ(starter.calls.size(), 2u);
+    EXPECT_TRUE(fs::exists(install.listFile().parent_path() / ".KLOCKWRD.DAT.journal"));
+    // An entry added in the execution list, which was left with Esc.
+    window.State().Entries.Append(ProgramEntry("neu", DateTime(7, 5, 1996, 8, 0, 0)));
+    window.State().UnsavedChanges = true;
+    window.EndRun(true);
+    window.Finish();
+    EXPECT_EQ(ReadFile(install.listFile()), EncodeEntryList(window.State().Entries));
+    for (const auto& item : fs::directory_iterator(install.listFile().parent_path())) {
+        EXPECT_NE(item.path().filename().string().front(), '.') << item.path();
+    }
 }
 
 }  // namespace
