@@ -344,10 +344,12 @@ TEST(ExecutionList, TimerTicksRunEntriesWhileTheDialogsAreOpen) {
             // The saves of those runs keep it, as it was, where the editor will put it back.
             const EntryList onDisk = DecodeEntryList(ReadBoundedFileBytes(state.ListFilePath, false)
                                                          .value_or(std::vector<std::uint8_t>{}));
-            ASSERT_EQ(onDisk.Count(), 2);
-            EXPECT_EQ(onDisk.At(0).Description, "Minute");
-            EXPECT_EQ(onDisk.At(1).Description, "Uhr");
-            EXPECT_EQ(onDisk.At(1).NextRun, state.EntryBeingEdited->NextRun);
+            EXPECT_EQ(onDisk.Count(), 2);  // no ASSERT: the editor must still be closed below
+            if (onDisk.Count() == 2 && state.EntryBeingEdited) {
+                EXPECT_EQ(onDisk.At(0).Description, "Minute");
+                EXPECT_EQ(onDisk.At(1).Description, "Uhr");
+                EXPECT_EQ(onDisk.At(1).NextRun, state.EntryBeingEdited->NextRun);
+            }
             Click(editor->Button(kIdCancel));
         });
         OnNextModal(
