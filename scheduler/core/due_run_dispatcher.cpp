@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "list_save.h"
 #include "run_log.h"
@@ -115,16 +116,17 @@ Dispatch RunDueEntries(SchedulerState& state, const LocalMoment& now) {
         if (state.Ending) {
             return Dispatch::Finished;
         }
-        ScheduleEntry& entry = state.Entries.At(index);
-        if (Compare(moment, entry.NextRun) < 0 || entry.NextRun.IsZero()) {
+        const ScheduleEntry& probe = std::as_const(state.Entries).At(index);
+        if (Compare(moment, probe.NextRun) < 0 || probe.NextRun.IsZero()) {
             continue;
         }
-        if (!entry.IsMessage && !entry.IsProgram) {
+        if (!probe.IsMessage && !probe.IsProgram) {
             continue;
         }
-        if (entry.IsMessage && state.DispatchDepth > kMaxMessageBoxNesting) {
+        if (probe.IsMessage && state.DispatchDepth > kMaxMessageBoxNesting) {
             continue;  // untouched, so still due on a later tick
         }
+        ScheduleEntry& entry = state.Entries.At(index);
         if (!entry.TryAdvance()) {
             continue;  // it would be due again at every tick
         }

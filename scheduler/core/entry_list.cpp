@@ -1,12 +1,64 @@
 #include "entry_list.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace klw {
 
 EntryList::EntryList(std::vector<ScheduleEntry> entries, int capacity, int growthStep)
     : entries_(std::move(entries)), growthStep_(growthStep) {
     capacity_ = std::min(std::max(capacity, Count()), kMaxCapacity);
+}
+
+EntryList::EntryList(const EntryList& other)
+    : entries_(other.entries_), capacity_(other.capacity_), growthStep_(other.growthStep_) {}
+
+EntryList::EntryList(EntryList&& other) noexcept
+    : entries_(std::move(other.entries_)),
+      capacity_(other.capacity_),
+      growthStep_(other.growthStep_) {}
+
+EntryList& EntryList::operator=(const EntryList& other) {
+    if (this != &other) {
+        *this = EntryList(other);
+    }
+    return *this;
+}
+
+EntryList& EntryList::operator=(EntryList&& other) noexcept {
+    entries_ = std::move(other.entries_);
+    capacity_ = other.capacity_;
+    growthStep_ = other.growthStep_;
+    touched_.clear();
+    isTouched_.clear();
+    reshaped_ = true;
+    return *this;
+}
+
+ScheduleEntry& EntryList::At(int index) {
+    ScheduleEntry& entry = entries_.at(static_cast<std::size_t>(index));
+    Touch(index);
+    return entry;
+}
+
+void EntryList::Touch(int index) {
+    if (reshaped_) {
+        return;  // everything is written anyway
+    }
+    const auto at = static_cast<std::size_t>(index);
+    if (isTouched_.size() <= at) {
+        isTouched_.resize(entries_.size());
+    }
+    if (!isTouched_[at]) {
+        isTouched_[at] = true;
+        touched_.push_back(index);
+    }
+}
+
+void EntryList::SavedNow() {
+    reshaped_ = false;
+    touched_.clear();
+    isTouched_.assign(entries_.size(), false);
 }
 
 int EntryList::CapacityAfterAppend() const {
@@ -23,13 +75,18 @@ bool EntryList::Append(ScheduleEntry entry) {
     }
     capacity_ = CapacityAfterAppend();
     entries_.push_back(std::move(entry));
+    reshaped_ = true;
     return true;
 }
 
 ScheduleEntry* EntryList::FindByDescription(std::string_view description) {
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const ScheduleEntry& e) { return e.Description == description; });
-    return it == entries_.end() ? nullptr : &*it;
+    if (it == entries_.end()) {
+        return nullptr;
+    }
+    Touch(static_cast<int>(it - entries_.begin()));
+    return &*it;
 }
 
 const ScheduleEntry* EntryList::FindByDescription(std::string_view description) const {
@@ -44,23 +101,22 @@ std::optional<ScheduleEntry> EntryList::RemoveByDescription(std::string_view des
     }
     ScheduleEntry entry = std::move(*it);
     entries_.erase(it);
+    reshaped_ = true;
     return entry;
 }
 
 void CatchUpAtStart(EntryList& list, const DateTime& now) {
     for (int i = 0; i < list.Count(); ++i) {
-        ScheduleEntry& e = list.At(i);
-        if (e.CatchUpNone) {
-            e.SkipPast(now);
+        if (std::as_const(list).At(i).CatchUpNone) {
+            list.At(i).SkipPast(now);
         }
     }
 }
 
 void CatchUpWallStep(EntryList& list, const DateTime& now) {
     for (int i = 0; i < list.Count(); ++i) {
-        ScheduleEntry& e = list.At(i);
-        if (e.CatchUpNone) {
-            e.SkipToLast(now);
+        if (std::as_const(list).At(i).CatchUpNone) {
+            list.At(i).SkipToLast(now);
         }
     }
 }

@@ -20,12 +20,18 @@ class EntryList {
     EntryList() = default;
     // A list as loaded: the capacity is raised to the count and cut to the maximum.
     EntryList(std::vector<ScheduleEntry> entries, int capacity, int growthStep);
+    // A copy, or a list moved in, counts as reshaped: its file has yet to be written.
+    EntryList(const EntryList& other);
+    EntryList(EntryList&& other) noexcept;
+    EntryList& operator=(const EntryList& other);
+    EntryList& operator=(EntryList&& other) noexcept;
 
     int Count() const { return static_cast<int>(entries_.size()); }
     int Capacity() const { return capacity_; }
     int GrowthStep() const { return growthStep_; }
 
-    ScheduleEntry& At(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+    // Mutable access counts as a change of that entry, for the next save (TouchedSinceSave).
+    ScheduleEntry& At(int index);
     const ScheduleEntry& At(int index) const {
         return entries_.at(static_cast<std::size_t>(index));
     }
@@ -47,8 +53,20 @@ class EntryList {
     // Takes the first entry with that Description out of the list and hands it to the caller.
     std::optional<ScheduleEntry> RemoveByDescription(std::string_view description);
 
+    // What may have changed since the list was last saved: the entries handed out for change,
+    // or, when Reshaped, anything (entries added or taken out, a list new or loaded). A save
+    // that had these written calls SavedNow.
+    bool Reshaped() const { return reshaped_; }
+    const std::vector<int>& TouchedSinceSave() const { return touched_; }
+    void SavedNow();
+
   private:
+    void Touch(int index);
+
     std::vector<ScheduleEntry> entries_;
+    std::vector<int> touched_;
+    std::vector<bool> isTouched_;
+    bool reshaped_ = true;
     int capacity_ = kNewCapacity;
     int growthStep_ = kNewGrowthStep;
 };

@@ -12,11 +12,12 @@ namespace {
 
 using namespace list_file;
 
-// Writes little-endian fields into a buffer of the right size, zeroed: a full list is 3.6 MB,
-// and each of its records is built again for every save.
+// Writes little-endian fields into a buffer of the right size: a full list is 3.6 MB, built
+// whenever a save replaces the whole file.
 class ByteWriter {
   public:
-    explicit ByteWriter(std::uint8_t* out) : out_(out) {}
+    // `zeroed`: the buffer holds zeros already, as a new one does, so text fields need no NULs.
+    ByteWriter(std::uint8_t* out, bool zeroed) : out_(out), zeroed_(zeroed) {}
     void U16(std::uint16_t v) {
         out_[pos_++] = static_cast<std::uint8_t>(v & 0xFF);
         out_[pos_++] = static_cast<std::uint8_t>(v >> 8);
@@ -27,12 +28,15 @@ class ByteWriter {
     void Text(const std::string& text) {
         const std::size_t length = std::min(text.size(), kTextField - 1);
         std::copy_n(text.begin(), length, out_ + pos_);
-        std::fill(out_ + pos_ + length, out_ + pos_ + kTextField, std::uint8_t{0});
+        if (!zeroed_) {
+            std::fill(out_ + pos_ + length, out_ + pos_ + kTextField, std::uint8_t{0});
+        }
         pos_ += kTextField;
     }
 
   private:
     std::uint8_t* out_;
+    bool zeroed_;
     std::size_t pos_ = 0;
 };
 
@@ -183,7 +187,7 @@ std::string RecordDescription(const std::uint8_t* record, std::size_t size) {
 }  // namespace
 
 void EncodeListHeader(int count, int capacity, int growthStep, std::uint8_t* out) {
-    ByteWriter w(out);
+    ByteWriter w(out, false);
     w.U16(kListId);
     w.I16(static_cast<std::int16_t>(count));
     w.I16(static_cast<std::int16_t>(capacity));
@@ -191,18 +195,24 @@ void EncodeListHeader(int count, int capacity, int growthStep, std::uint8_t* out
 }
 
 void EncodeEntryRecord(const ScheduleEntry& entry, std::uint8_t* out) {
-    ByteWriter w(out);
+    ByteWriter w(out, false);
     PutEntry(w, entry);
 }
 
-std::vector<std::uint8_t> EncodeEntryList(const EntryList& list) {
-    std::vector<std::uint8_t> bytes(kHeaderSize +
-                                    kEntrySize * static_cast<std::size_t>(list.Count()));
-    EncodeListHeader(list.Count(), list.Capacity(), list.GrowthStep(), bytes.data());
+std::vector<std::uint8_t> EncodeEntryList(const EntryList& list, const ScheduleEntry* extra) {
+    const int count = list.Count() + (extra != nullptr ? 1 : 0);
+    std::vector<std::uint8_t> bytes(kHeaderSize + kEntrySize * static_cast<std::size_t>(count));
+    EncodeListHeader(count, extra != nullptr ? list.CapacityAfterAppend() : list.Capacity(),
+                     list.GrowthStep(), bytes.data());
     std::uint8_t* record = bytes.data() + kHeaderSize;
     for (const ScheduleEntry& e : list) {
-        EncodeEntryRecord(e, record);
+        ByteWriter w(record, /*zeroed=*/true);
+        PutEntry(w, e);
         record += kEntrySize;
+    }
+    if (extra != nullptr) {
+        ByteWriter w(record, /*zeroed=*/true);
+        PutEntry(w, *extra);
     }
     return bytes;
 }

@@ -33,7 +33,9 @@ inline constexpr std::size_t kRunFieldsOffset = 195;
 inline constexpr std::size_t kRunFieldsSize = 2 * kDateTimeSize;
 }  // namespace list_file
 
-std::vector<std::uint8_t> EncodeEntryList(const EntryList& list);
+// The bytes of the list file for the list, with `extra` (when given) appended as Append would.
+std::vector<std::uint8_t> EncodeEntryList(const EntryList& list,
+                                          const ScheduleEntry* extra = nullptr);
 
 // The list's 8 header bytes for that count, capacity and growth step, into `out`.
 void EncodeListHeader(int count, int capacity, int growthStep, std::uint8_t* out);

@@ -98,42 +98,64 @@ std::string ListJournalPath(const std::string& path) {
     return CompanionPath(FollowLink(path), "journal");
 }
 
+namespace {
+
+// The records a save looks at: those of entries handed out for change since the list was last
+// saved, and the extra one; every record when the list was reshaped.
+std::vector<int> RecordsToLookAt(const EntryList& list, bool extra) {
+    std::vector<int> indices;
+    if (list.Reshaped()) {
+        indices.resize(static_cast<std::size_t>(list.Count()));
+        for (int i = 0; i < list.Count(); ++i) {
+            indices[static_cast<std::size_t>(i)] = i;
+        }
+    } else {
+        indices = list.TouchedSinceSave();
+        std::sort(indices.begin(), indices.end());
+    }
+    if (extra) {
+        indices.push_back(list.Count());
+    }
+    return indices;
+}
+
+}  // namespace
+
 StreamStatus ListFileWriter::Write(const std::string& path, const EntryList& list,
                                    const ScheduleEntry* extra) {
     lastWriteBytes_ = 0;
     const std::string target = FollowLink(path);
     const int count = list.Count() + (extra != nullptr ? 1 : 0);
-    const int capacity = extra != nullptr ? list.CapacityAfterAppend() : list.Capacity();
-    std::vector<std::uint8_t> bytes(RecordOffset(count));
-    EncodeListHeader(count, capacity, list.GrowthStep(), bytes.data());
-    for (int i = 0; i < list.Count(); ++i) {
-        EncodeEntryRecord(list.At(i), bytes.data() + RecordOffset(i));
+    std::uint8_t header[kHeaderSize];
+    EncodeListHeader(count, extra != nullptr ? list.CapacityAfterAppend() : list.Capacity(),
+                     list.GrowthStep(), header);
+    if (target != target_ || image_.size() != RecordOffset(count) ||
+        !std::equal(header, header + kHeaderSize, image_.begin()) || !StillOurs(target)) {
+        return Replace(target, EncodeEntryList(list, extra));
     }
-    if (extra != nullptr) {
-        EncodeEntryRecord(*extra, bytes.data() + RecordOffset(list.Count()));
-    }
-
-    if (target != target_ || bytes.size() != image_.size() ||
-        !std::equal(bytes.begin(), bytes.begin() + kHeaderSize, image_.begin()) ||
-        !StillOurs(target)) {
-        return Replace(target, std::move(bytes));
-    }
+    const std::vector<int> indices = RecordsToLookAt(list, extra != nullptr);
+    std::vector<std::uint8_t> records(kEntrySize * indices.size());
     std::vector<ChangedRecord> changed;
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t* now = bytes.data() + RecordOffset(i);
+    for (std::size_t n = 0; n < indices.size(); ++n) {
+        const int i = indices[n];
+        std::uint8_t* now = records.data() + kEntrySize * n;
+        EncodeEntryRecord(i < list.Count() ? list.At(i) : *extra, now);
         const std::uint8_t* before = image_.data() + RecordOffset(i);
         if (std::equal(now, now + kEntrySize, before)) {
             continue;
         }
         if (!std::equal(now, now + kRunFieldsOffset, before)) {
-            return Replace(target, std::move(bytes));  // more than a run changed
+            return Replace(target, EncodeEntryList(list, extra));  // more than a run changed
         }
         changed.push_back({i, now});
     }
     if (changed.empty()) {
         return kStreamOk;
     }
-    return WriteInPlace(target, bytes, changed);
+    if (const auto status = WriteInPlace(target, changed)) {
+        return *status;
+    }
+    return Replace(target, EncodeEntryList(list, extra));
 }
 
 ListFileWriter::Identity ListFileWriter::IdentityOf(const struct stat& st) {
@@ -171,18 +193,17 @@ StreamStatus ListFileWriter::Replace(const std::string& target, std::vector<std:
     return status;
 }
 
-StreamStatus ListFileWriter::WriteInPlace(const std::string& target,
-                                          const std::vector<std::uint8_t>& bytes,
-                                          const std::vector<ChangedRecord>& changed) {
+std::optional<StreamStatus> ListFileWriter::WriteInPlace(
+    const std::string& target, const std::vector<ChangedRecord>& changed) {
     FileDescriptor list(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
     struct stat st {};
     if (list.get() < 0 || ::fstat(list.get(), &st) != 0 || st.st_ino != identity_.inode ||
         st.st_dev != identity_.device) {
-        return Replace(target, bytes);
+        return std::nullopt;  // not the file written last
     }
     std::vector<std::uint8_t> records(kJournalRecordSize * changed.size());
     for (std::size_t i = 0; i < changed.size(); ++i) {
-        PutJournalRecord(records.data() + kJournalRecordSize * i, st, bytes.data(),
+        PutJournalRecord(records.data() + kJournalRecordSize * i, st, image_.data(),
                          changed[i].index, changed[i].bytes);
     }
     ReportFileSizeLimitAsFullDisk();

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ class ListFileWriter {
     ListFileWriter(ListFileWriter&&) = default;
     ListFileWriter& operator=(ListFileWriter&&) = default;
 
-    // Writes the list to `path`, with `extra` (when given) as one more entry at its end.
+    // Writes the list to `path`, with `extra` (when given) as one more entry at its end. Of a
+    // list that was saved before, only the records of entries handed out for change since then
+    // are looked at (EntryList::TouchedSinceSave); the caller calls SavedNow after a success.
     StreamStatus Write(const std::string& path, const EntryList& list,
                        const ScheduleEntry* extra = nullptr);
 
@@ -63,8 +66,9 @@ class ListFileWriter {
     static Identity IdentityOf(const struct stat& st);
     bool StillOurs(const std::string& target) const;
     StreamStatus Replace(const std::string& target, std::vector<std::uint8_t> bytes);
-    StreamStatus WriteInPlace(const std::string& target, const std::vector<std::uint8_t>& bytes,
-                              const std::vector<ChangedRecord>& changed);
+    // Nothing when the file is no longer the one written last.
+    std::optional<StreamStatus> WriteInPlace(const std::string& target,
+                                             const std::vector<ChangedRecord>& changed);
     void EmptyJournal();
 
     std::string target_;               // the file the image belongs to; empty: none known

@@ -12,6 +12,9 @@ StreamStatus SaveEntryList(SchedulerState& state, MessageBoxService& boxes) {
         },
         boxes, state.Services.cursors);
     state.UnsavedChanges = status != kStreamOk;
+    if (status == kStreamOk) {
+        state.Entries.SavedNow();
+    }
     return status;
 }
 

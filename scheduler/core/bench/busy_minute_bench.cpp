@@ -1,11 +1,17 @@
 // What a busy minute costs: a full list (16380 entries) of which many are due in the same
-// minute. Every run saves the whole list (3.6 MB) and waits until it is on the disk, so the runs
-// of one tick hold the clock for as long as their saves take. The list file lies in the
-// temporary directory, on the disk, as a user's would.
+// minute. A run's save writes its entry's record in place behind a synced journal record; the
+// first save of a start writes the whole list (3.6 MB). The list file lies in the temporary
+// directory, on the disk, as a user's would.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
 
 #include "dispatcher_fixture.h"
 #include "list_file.h"
+#include "list_save.h"
 
 namespace {
 
@@ -53,6 +59,60 @@ BENCHMARK(BM_BusyMinute)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Bytes this process has sent to the storage layer so far (Linux task I/O accounting).
+double BytesToStorage() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value) {
+        if (name == "write_bytes:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// 300 entries of a full list due in one minute, run as the program runs them: the list was
+// saved before (as after the start), the tick runs in slices of 50 ms and hands back to the
+// event loop between them. Counters: MB sent to the disk for the 300 runs, the longest slice
+// (how long an event such as the icon's repaint or a double click waits at most), runs.
+void BM_BusyMinuteOfAFullList(benchmark::State& state) {
+    const int due = static_cast<int>(state.range(0));
+    const DateTime at(6, 5, 1996, 12, 30, 0);
+    const EntryList list = FullListWithDue(due, at);
+    double written = 0;
+    double longestSlice = 0;
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DispatchFixture f;
+        f.state.Settings.KeepRunLog = 0;
+        f.state.SliceBudget = std::chrono::milliseconds(50);
+        f.state.Entries = list;
+        SaveEntryList(f.state, f.boxes);
+        f.clock.now = at;
+        f.clock.weekday = 1;
+        const double before = BytesToStorage();
+        state.ResumeTiming();
+        for (Dispatch d = Dispatch::Paused; d == Dispatch::Paused;) {
+            const auto start = std::chrono::steady_clock::now();
+            d = RunTick(f.state);
+            const std::chrono::duration<double, std::milli> slice =
+                std::chrono::steady_clock::now() - start;
+            longestSlice = std::max(longestSlice, slice.count());
+        }
+        state.PauseTiming();
+        f.state.ListFile.Sync();
+        written += BytesToStorage() - before;
+        runs = f.programs.calls.size();
+        state.ResumeTiming();
+    }
+    state.counters["MB_written"] = written / 1e6 / static_cast<double>(state.iterations());
+    state.counters["longest_slice_ms"] = longestSlice;
+    state.counters["runs"] = static_cast<double>(runs);
+}
+BENCHMARK(BM_BusyMinuteOfAFullList)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One save of the full list, and the part of it that is only building the bytes.
 void BM_SaveFullList(benchmark::State& state) {

@@ -206,17 +206,16 @@ TEST(ListFileWriter, AKillAtAnyMomentKeepsEverySavedRun) {
             }
         }
         ::close(pipeFds[1]);
-        ::usleep(static_cast<useconds_t>(20000 + attempt * 13007));
+        // The first save has returned; then the kill comes at some moment of the saves after it.
+        std::uint32_t run = 0, last = 0;
+        ASSERT_EQ(::read(pipeFds[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
+        ::usleep(static_cast<useconds_t>(1000 + attempt * 7919));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
-        std::uint32_t run = 0, last = 0;
-        bool any = false;
         while (::read(pipeFds[0], &run, sizeof run) == sizeof run) {
             last = run;
-            any = true;
         }
         ::close(pipeFds[0]);
-        ASSERT_TRUE(any) << "no save in time";
 
         RecoverListFile(path);
         StreamStatus status = kStreamOk;
