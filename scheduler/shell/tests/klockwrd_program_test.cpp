@@ -1,6 +1,7 @@
-// The built program's command line, run as a user runs it: without a display, or with one that
-// cannot be reached, so nothing it does here may need a window. On a live X display (the test
-// under Xvfb) it starts.
+// The built program run as a user runs it: its command line without a display, or with one that
+// cannot be reached, so nothing it does here may need a window; on a live X display (the test
+// under Xvfb) it starts; its end by a signal on Qt's offscreen platform, where nothing may wait
+// for a click.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,9 +12,15 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "list_file.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -132,6 +139,102 @@ std::string DeadXDisplay() {
         if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
             !std::filesystem::exists("/tmp/.X" + n + "-lock")) {
             return ":" + n;
+        }
+    }
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An entry of the current minute, daily, "letzte", on the given weekdays.
+klw::ScheduleEntry DueEntry(const std::string& command, bool everyDay) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    klw::ScheduleEntry e;
+    e.Description = e.Command = command;
+    e.Weekdays.fill(everyDay);
+    e.CatchUpLast = true;
+    e.IsProgram = true;
+    e.IntervalCount = 1;
+    e.IntervalUnit = klw::kDays;
+    e.FirstRun = e.NextRun = klw::DateTime(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                                           local.tm_hour, local.tm_min, 0);
+    return e;
+}
+
+// SIGTERM (a logout), SIGHUP and SIGINT end the program as its menu's close does: it exits
+// normally, what its runs wrote reaches the list file, a run dropped by its weekday (not saved
+// yet) is saved, and no journal or temporary file is left.
+TEST(KlockwrdProgram, EndSignalsEndItAsItsCloseDoes) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        klw::testing::TempDir home;
+        const std::filesystem::path data = home.Path() / "data" / "klockwarden";
+        const std::filesystem::path config = home.Path() / "config" / "klockwarden";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "KLOCKWRD.INI", std::ios::binary)
+            << "[Allgemeines]\r\nProtokoll=Ja\r\n";
+        klw::EntryList list;
+        list.Append(DueEntry("/bin/true", true));
+        list.Append(DueEntry("/bin/true eins", true));
+        list.Append(DueEntry("/bin/true nie", false));
+        const std::vector<std::uint8_t> bytes = klw::EncodeEntryList(list);
+        std::ofstream(data / "KLOCKWRD.DAT", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+
+        std::vector<std::string> environment = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + home.Path().string(),
+            "XDG_CONFIG_HOME=" + (home.Path() / "config").string(),
+            "XDG_DATA_HOME=" + (home.Path() / "data").string(),
+            "XDG_RUNTIME_DIR=" + home.Path().string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "ASAN_OPTIONS=detect_leaks=0",  // Qt keeps some memory to the end
+        };
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char* argv[] = {const_cast<char*>(KLOCKWRD_PATH), nullptr};
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        // Both runs logged, then the signal.
+        const auto lines = [&] {
+            const std::string log = ReadAll(data / "KLOCKWRD.LOG");
+            return std::count(log.begin(), log.end(), '\n');
+        };
+        for (int i = 0; i < 300 && lines() < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(lines(), 4) << "header, empty line, two runs";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+
+        const std::string file = ReadAll(data / "KLOCKWRD.DAT");
+        const klw::EntryList saved =
+            klw::DecodeEntryList(std::vector<std::uint8_t>(file.begin(), file.end()));
+        ASSERT_EQ(saved.Count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            klw::DateTime tomorrow = list.At(i).NextRun;
+            tomorrow.AddDays(1);
+            EXPECT_EQ(saved.At(i).NextRun, tomorrow) << i;
+        }
+        EXPECT_TRUE(saved.At(2).LastRun.IsZero()) << "dropped by its weekday, not run";
+        for (const auto& item : std::filesystem::directory_iterator(data)) {
+            EXPECT_NE(item.path().filename().string().front(), '.') << item.path();
         }
     }
 }
