@@ -53,7 +53,7 @@ struct SchedulerState {
 
     // How long one call of RunDueEntries may run entries before it hands back to the event loop
     // (the icon's repaint, a double click), to be called again at once for the rest.
-    std::chrono::steady_clock::duration SliceBudget = std::chrono::milliseconds(50);
+    std::chrono::steady_clock::duration SliceBudget = std::chrono::milliseconds(20);
 
     // Set when the program ends: no further run starts, the calls in progress unwind.
     bool Ending = false;

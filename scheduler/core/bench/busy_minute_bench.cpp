@@ -74,7 +74,7 @@ double BytesToStorage() {
 }
 
 // 300 entries of a full list due in one minute, run as the program runs them: the list was
-// saved before (as after the start), the tick runs in slices of 50 ms and hands back to the
+// saved before (as after the start), the tick runs in slices of 20 ms and hands back to the
 // event loop between them. Counters: MB sent to the disk for the 300 runs, the longest slice
 // (how long an event such as the icon's repaint or a double click waits at most), runs.
 void BM_BusyMinuteOfAFullList(benchmark::State& state) {
@@ -88,7 +88,7 @@ void BM_BusyMinuteOfAFullList(benchmark::State& state) {
         state.PauseTiming();
         DispatchFixture f;
         f.state.Settings.KeepRunLog = 0;
-        f.state.SliceBudget = std::chrono::milliseconds(50);
+        f.state.SliceBudget = std::chrono::milliseconds(20);
         f.state.Entries = list;
         SaveEntryList(f.state, f.boxes);
         f.clock.now = at;
