@@ -20,16 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 using testing::TempDir;
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 ScheduleEntry SampleEntry(const std::string& description) {
     ScheduleEntry e;
@@ -386,7 +378,7 @@ TEST(ListFileDamage, DamagedFileIsKeptBesideTheListFile) {
     const std::string path = dir.File("KLOCKWRD.DAT");
     Bytes first = EncodeEntryList(ListOf(2));
     first[8] = 0x77;
-    WriteFile(path, first);
+    WriteBytes(path, first);
     EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt"));
     EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt")) << "kept once";
     EXPECT_FALSE(fs::exists(dir.File("KLOCKWRD.DAT.defekt.2")));
@@ -394,15 +386,15 @@ TEST(ListFileDamage, DamagedFileIsKeptBesideTheListFile) {
     testing::RecordingBoxes boxes;
     testing::RecordingCursors cursors;
     ASSERT_EQ(SaveEntryList(ListOf(1), path, boxes, cursors), kStreamOk);
-    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), first);
-    EXPECT_EQ(ReadFile(path).size(), 8u + 223u);
+    EXPECT_EQ(ReadBytes(dir.File("KLOCKWRD.DAT.defekt")), first);
+    EXPECT_EQ(ReadBytes(path).size(), 8u + 223u);
 
     Bytes second = EncodeEntryList(ListOf(3));
     second[2] = 9;
-    WriteFile(path, second);
+    WriteBytes(path, second);
     EXPECT_EQ(KeepDamagedListFile(path), dir.File("KLOCKWRD.DAT.defekt.2"));
-    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), first);
-    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt.2")), second);
+    EXPECT_EQ(ReadBytes(dir.File("KLOCKWRD.DAT.defekt")), first);
+    EXPECT_EQ(ReadBytes(dir.File("KLOCKWRD.DAT.defekt.2")), second);
 }
 
 // Where the name cannot be linked to the file (another file system behind a symbolic link),
@@ -418,10 +410,10 @@ TEST(ListFileDamage, DamagedFileOnAnotherFileSystemIsCopied) {
         GTEST_SKIP() << "no second file system here";
     }
     const Bytes damaged = {0xE9, 0x03, 0x05, 0x00, 1, 2, 3};
-    WriteFile(other.File("liste"), damaged);
+    WriteBytes(other.File("liste"), damaged);
     fs::create_symlink(other.File("liste"), dir.File("KLOCKWRD.DAT"));
     EXPECT_EQ(KeepDamagedListFile(dir.File("KLOCKWRD.DAT")), dir.File("KLOCKWRD.DAT.defekt"));
-    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT.defekt")), damaged);
+    EXPECT_EQ(ReadBytes(dir.File("KLOCKWRD.DAT.defekt")), damaged);
     EXPECT_FALSE(fs::is_symlink(dir.File("KLOCKWRD.DAT.defekt")));
 }
 
@@ -429,7 +421,7 @@ TEST(ListFileDamage, StartUpReportShowsOneBoxOnlyForADamagedFile) {
     TempDir dir;
     const std::string path = dir.File("KLOCKWRD.DAT");
     const DateTime now(6, 5, 1996, 10, 0, 0);
-    WriteFile(path, EncodeEntryList(ListOf(2)));
+    WriteBytes(path, EncodeEntryList(ListOf(2)));
     ListFileDamage damage;
     EXPECT_EQ(LoadEntryList(path, now, &damage).Count(), 2);
     testing::RecordingBoxes boxes;
@@ -439,23 +431,23 @@ TEST(ListFileDamage, StartUpReportShowsOneBoxOnlyForADamagedFile) {
 
     Bytes bytes = EncodeEntryList(ListOf(3));
     bytes[8 + 223] = 0;
-    WriteFile(path, bytes);
+    WriteBytes(path, bytes);
     EXPECT_EQ(LoadEntryList(path, now, &damage).Count(), 2);
     ReportListFileDamage(damage, path, boxes);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, ListFileDamageText(damage, path, path + ".defekt"));
     EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Fehlerinformation");
     EXPECT_EQ(boxes.shown[0].style, mb::kIconStop | mb::kOk);
-    EXPECT_EQ(ReadFile(path + ".defekt"), bytes);
+    EXPECT_EQ(ReadBytes(path + ".defekt"), bytes);
 }
 
 TEST(ListFileLoad, MissingEmptyAndReadOnlyFilesGiveAnEmptyList) {
     TempDir dir;
     const DateTime now(6, 5, 1996, 10, 0, 0);
     EXPECT_EQ(LoadEntryList(dir.File("KLOCKWRD.DAT"), now).Count(), 0);
-    WriteFile(dir.File("empty.dat"), {});
+    WriteBytes(dir.File("empty.dat"), {});
     EXPECT_EQ(LoadEntryList(dir.File("empty.dat"), now).Count(), 0);
-    WriteFile(dir.File("ro.dat"), EncodeEntryList(ListOf(2)));
+    WriteBytes(dir.File("ro.dat"), EncodeEntryList(ListOf(2)));
     ::chmod(dir.File("ro.dat").c_str(), 0444);
     EXPECT_EQ(LoadEntryList(dir.File("ro.dat"), now).Count(), 0);
 }
@@ -473,15 +465,15 @@ TEST(ListFileLoad, EntriesWithoutCatchUpAreMovedPastTheStart) {
     all.NextRun = DateTime(5, 5, 1996, 8, 0, 0);
     list.Append(none);
     list.Append(all);
-    WriteFile(dir.File("KLOCKWRD.DAT"), EncodeEntryList(list));
-    const Bytes before = ReadFile(dir.File("KLOCKWRD.DAT"));
+    WriteBytes(dir.File("KLOCKWRD.DAT"), EncodeEntryList(list));
+    const Bytes before = ReadBytes(dir.File("KLOCKWRD.DAT"));
 
     const EntryList loaded =
         LoadEntryList(dir.File("KLOCKWRD.DAT"), DateTime(6, 5, 1996, 10, 0, 12));
     ASSERT_EQ(loaded.Count(), 2);
     EXPECT_EQ(loaded.At(0).NextRun, DateTime(7, 5, 1996, 8, 0, 0));
     EXPECT_EQ(loaded.At(1).NextRun, DateTime(5, 5, 1996, 8, 0, 0));
-    EXPECT_EQ(ReadFile(dir.File("KLOCKWRD.DAT")), before);  // nothing written back
+    EXPECT_EQ(ReadBytes(dir.File("KLOCKWRD.DAT")), before);  // nothing written back
 }
 
 TEST(ListFileSave, WritesTheWholeListWithTheWaitCursor) {
@@ -490,12 +482,12 @@ TEST(ListFileSave, WritesTheWholeListWithTheWaitCursor) {
     testing::RecordingCursors cursors;
     const std::string path = dir.File("KLOCKWRD.DAT");
     EXPECT_EQ(SaveEntryList(EntryList(), path, boxes, cursors), kStreamOk);
-    EXPECT_EQ(ReadFile(path), (Bytes{0xE9, 0x03, 0x00, 0x00, 0x14, 0x00, 0x05, 0x00}));
+    EXPECT_EQ(ReadBytes(path), (Bytes{0xE9, 0x03, 0x00, 0x00, 0x14, 0x00, 0x05, 0x00}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(cursors.shapes, (std::vector<CursorShape>{CursorShape::Wait, CursorShape::Arrow}));
 
     EXPECT_EQ(SaveEntryList(ListOf(2), path, boxes, cursors), kStreamOk);
-    EXPECT_EQ(ReadFile(path).size(), 8u + 2 * 223u);
+    EXPECT_EQ(ReadBytes(path).size(), 8u + 2 * 223u);
     EXPECT_EQ(fs::directory_iterator(fs::path(path).parent_path()) == fs::directory_iterator(),
               false);
     int files = 0;
@@ -509,7 +501,7 @@ TEST(ListFileSave, ReadOnlyFileAsksRetryOrCancelAndKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.File("KLOCKWRD.DAT");
     const Bytes old = EncodeEntryList(ListOf(1));
-    WriteFile(path, old);
+    WriteBytes(path, old);
     ::chmod(path.c_str(), 0444);
 
     testing::RecordingBoxes boxes;
@@ -522,7 +514,7 @@ TEST(ListFileSave, ReadOnlyFileAsksRetryOrCancelAndKeepsTheOldFile) {
         EXPECT_EQ(box.caption, "Klockwarden - Fehler beim Speichern");
         EXPECT_EQ(box.style, 0x15u);
     }
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(cursors.shapes.size(), 4u);
 }
 
@@ -530,7 +522,7 @@ TEST(ListFileSave, FullDiskKeepsTheOldFileComplete) {
     TempDir dir;
     const std::string path = dir.File("KLOCKWRD.DAT");
     const Bytes old = EncodeEntryList(ListOf(2));
-    WriteFile(path, old);
+    WriteBytes(path, old);
 
     // A file size limit stands in for a full disk: writes beyond it fail with EFBIG.
     struct rlimit saved {};
@@ -550,7 +542,7 @@ TEST(ListFileSave, FullDiskKeepsTheOldFileComplete) {
     EXPECT_EQ(status, kStreamWriteError);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Stream kann nicht erweitert werden");
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadBytes(path), old);
 }
 
 TEST(ListFileSave, ErrorTextsByCode) {

@@ -25,16 +25,8 @@ using testing::Kind;
 using testing::MakeEntry;
 using testing::TempDir;
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 ino_t InodeOf(const std::string& path) {
     struct stat st {};
@@ -73,12 +65,12 @@ TEST(ListFileWriter, ARunsSaveWritesItsRecordNotTheList) {
     const std::uint64_t written = testing::BytesWrittenByThisThread() - before;
     EXPECT_LT(written, 1024u);
     EXPECT_EQ(InodeOf(path), inode) << "written in place";
-    EXPECT_EQ(ReadFile(path), EncodeEntryList(list));
+    EXPECT_EQ(ReadBytes(path), EncodeEntryList(list));
     EXPECT_EQ(fs::file_size(ListJournalPath(path)), 261u) << "one journal record";
 
     writer.Finish();
     EXPECT_FALSE(fs::exists(ListJournalPath(path)));
-    EXPECT_EQ(ReadFile(path), EncodeEntryList(list));
+    EXPECT_EQ(ReadBytes(path), EncodeEntryList(list));
 }
 
 // What is more than a run (an entry added, changed, taken out; the file changed or replaced by
@@ -95,7 +87,7 @@ TEST(ListFileWriter, EverythingElseReplacesTheWholeFile) {
         {"replaced by another program",
          [](EntryList& l, const std::string& path) {
              RunEntry(l, 1);
-             WriteFile(path + ".neu", EncodeEntryList(ListOf(2)));
+             WriteBytes(path + ".neu", EncodeEntryList(ListOf(2)));
              fs::rename(path + ".neu", path);
          }},
         {"written in place by another program",
@@ -116,14 +108,14 @@ TEST(ListFileWriter, EverythingElseReplacesTheWholeFile) {
         EntryList list = ListOf(3);
         ListFileWriter writer;
         ASSERT_EQ(writer.Write(path, list), kStreamOk);
-        const Bytes first = ReadFile(path);
+        const Bytes first = ReadBytes(path);
         c.change(list, path);
         const ino_t inode = InodeOf(path);
         ASSERT_EQ(writer.Write(path, list), kStreamOk);
         EXPECT_NE(InodeOf(path), inode);
-        EXPECT_EQ(ReadFile(path), EncodeEntryList(list));
+        EXPECT_EQ(ReadBytes(path), EncodeEntryList(list));
         if (fs::exists(path + ".defekt")) {
-            EXPECT_EQ(ReadFile(path + ".defekt"), first) << "the kept copy keeps its bytes";
+            EXPECT_EQ(ReadBytes(path + ".defekt"), first) << "the kept copy keeps its bytes";
         }
     }
 }
@@ -139,19 +131,19 @@ TEST(ListFileWriter, RecoveryWritesWhatTheJournalHoldsIntoTheFile) {
     {
         ListFileWriter writer;
         ASSERT_EQ(writer.Write(path, list), kStreamOk);
-        const Bytes before = ReadFile(path);
+        const Bytes before = ReadBytes(path);
         RunEntry(list, 0);
         RunEntry(list, 2);
         ASSERT_EQ(writer.Write(path, list), kStreamOk);
-        saved = ReadFile(path);
+        saved = ReadBytes(path);
         // As the disk has it after the crash: record 0 never written, record 2 half.
         Bytes onDisk = saved;
         const std::size_t r0 = 8 + 195, r2 = 8 + 2 * 223 + 195;
         std::copy_n(before.begin() + r0, 28, onDisk.begin() + r0);
         std::copy_n(before.begin() + r2, 14, onDisk.begin() + r2);
-        WriteFile(path, onDisk);
+        WriteBytes(path, onDisk);
     }  // ends without Finish, as a crash does
-    const Bytes journal = ReadFile(ListJournalPath(path));
+    const Bytes journal = ReadBytes(ListJournalPath(path));
     ASSERT_EQ(journal.size(), 2 * 261u);
     // Then a record of a file with another inode (another day in its NextRun), and one a
     // crash cut off.
@@ -165,13 +157,13 @@ TEST(ListFileWriter, RecoveryWritesWhatTheJournalHoldsIntoTheFile) {
     Bytes damaged = journal;
     damaged.insert(damaged.end(), other.begin(), other.end());
     damaged.insert(damaged.end(), journal.begin(), journal.begin() + 100);
-    WriteFile(ListJournalPath(path), damaged);
+    WriteBytes(ListJournalPath(path), damaged);
 
     RecoverListFile(path);
-    EXPECT_EQ(ReadFile(path), saved);
+    EXPECT_EQ(ReadBytes(path), saved);
     EXPECT_FALSE(fs::exists(ListJournalPath(path)));
     RecoverListFile(path);  // nothing to do
-    EXPECT_EQ(ReadFile(path), saved);
+    EXPECT_EQ(ReadBytes(path), saved);
 }
 
 // A run counts as saved once its save has returned. The process is killed at any moment of a
@@ -220,7 +212,7 @@ TEST(ListFileWriter, AKillAtAnyMomentKeepsEverySavedRun) {
         RecoverListFile(path);
         StreamStatus status = kStreamOk;
         ListFileDamage damage;
-        const EntryList read = DecodeEntryList(ReadFile(path), &status, &damage);
+        const EntryList read = DecodeEntryList(ReadBytes(path), &status, &damage);
         EXPECT_EQ(status, kStreamOk);
         EXPECT_FALSE(damage.Any());
         ASSERT_EQ(read.Count(), kEntries);
@@ -264,7 +256,7 @@ TEST(ListSave, WritesTheEntryBeingEditedAndMakesAMissingDirectory) {
               fs::perms::owner_all);
     EntryList expected = f.state.Entries;
     expected.Append(*edited);
-    EXPECT_EQ(ReadFile(f.state.ListFilePath), EncodeEntryList(expected));
+    EXPECT_EQ(ReadBytes(f.state.ListFilePath), EncodeEntryList(expected));
     EXPECT_EQ(expected.Capacity(), 20);
     EXPECT_FALSE(f.state.UnsavedChanges);
 }
