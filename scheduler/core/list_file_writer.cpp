@@ -123,7 +123,6 @@ std::vector<int> RecordsToLookAt(const EntryList& list, bool extra) {
 
 StreamStatus ListFileWriter::Write(const std::string& path, const EntryList& list,
                                    const ScheduleEntry* extra) {
-    lastWriteBytes_ = 0;
     const std::string target = FollowLink(path);
     const int count = list.Count() + (extra != nullptr ? 1 : 0);
     std::uint8_t header[kHeaderSize];
@@ -178,7 +177,6 @@ StreamStatus ListFileWriter::Replace(const std::string& target, std::vector<std:
     if (status != kStreamOk) {
         return status;  // the old file is whole, and the image still says what it holds
     }
-    lastWriteBytes_ = bytes.size();
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
         target_.clear();
@@ -237,7 +235,6 @@ std::optional<StreamStatus> ListFileWriter::WriteInPlace(
     if (::fstat(list.get(), &st) == 0) {
         identity_ = IdentityOf(st);
     }
-    lastWriteBytes_ = records.size() + kRunFieldsSize * changed.size();
     journaled_ += static_cast<int>(changed.size());
     if (journaled_ >= kRecordsPerSync) {
         Sync();

@@ -46,9 +46,6 @@ class ListFileWriter {
     void Sync();
     void Finish();
 
-    // Bytes the last Write put on the disk (records and journal), for the benchmarks.
-    std::size_t LastWriteBytes() const { return lastWriteBytes_; }
-
   private:
     struct Identity {
         dev_t device = 0;
@@ -75,7 +72,6 @@ class ListFileWriter {
     std::vector<std::uint8_t> image_;  // the bytes the file holds, as this writer wrote them
     Identity identity_;
     int journaled_ = 0;  // records in the journal since the list file was last synced
-    std::size_t lastWriteBytes_ = 0;
 };
 
 // Writes into the list file what its journal holds from saves that a crash kept from reaching
