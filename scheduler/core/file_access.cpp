@@ -66,6 +66,10 @@ StreamStatus WriteAllBytes(int fd, std::string_view bytes) {
     return kStreamOk;
 }
 
+bool CutBackTo(int fd, std::uint64_t size) {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 std::string FollowLink(const std::string& path) {
     char resolved[PATH_MAX];
     struct stat st {};

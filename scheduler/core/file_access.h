@@ -74,6 +74,10 @@ StreamStatus StatusOfWriteError(int error);
 // Writes all bytes, going on after interruptions.
 StreamStatus WriteAllBytes(int fd, std::string_view bytes);
 
+// Cuts a file back to the size it had before a write that the disk took only in part. False when
+// it could not be cut: the caller has reported the write as failed either way.
+bool CutBackTo(int fd, std::uint64_t size);
+
 // Writes the bytes to a new file beside `path` and only then renames it over `path`, so the old
 // file stays whole until the new one is complete (a full disk, a crash). A symbolic link is
 // followed: its target is replaced, the link stays. The old file's permission bits are kept; a

@@ -219,7 +219,7 @@ std::optional<StreamStatus> ListFileWriter::WriteInPlace(
     }
     if (status != kStreamOk) {
         // A record written in part would end the journal for the records after it.
-        (void)::ftruncate(journal.get(), journalStat.st_size);
+        CutBackTo(journal.get(), static_cast<std::uint64_t>(journalStat.st_size));
         return status;
     }
     journal.Close();
@@ -264,7 +264,7 @@ void ListFileWriter::Finish() {
 void ListFileWriter::EmptyJournal() {
     FileDescriptor journal(
         ::open(CompanionPath(target_, "journal").c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (journal.get() >= 0 && ::ftruncate(journal.get(), 0) == 0) {
+    if (journal.get() >= 0 && CutBackTo(journal.get(), 0)) {
         ::fdatasync(journal.get());
     }
 }

@@ -21,7 +21,7 @@ bool AppendWhole(int fd, std::string_view bytes) {
     if (WriteAllBytes(fd, bytes) == kStreamOk) {
         return true;
     }
-    (void)::ftruncate(fd, st.st_size);
+    CutBackTo(fd, static_cast<std::uint64_t>(st.st_size));
     return false;
 }
 
