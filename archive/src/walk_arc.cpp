@@ -78,7 +78,7 @@ std::uint8_t ArcNext(OpenArchiveState& s, ArcEntry& e) {
     const std::uint8_t method = h.U8(kMethodAt);
     e.Kind = s.Kind;
     e.Method = method;
-    SetStoredName(e, h.CString(kNameAt, kNameCapacity), DirectoryPart::Keep);
+    SetStoredName(e, h.CString(kNameAt, kNameCapacity), {.Directory = DirectoryPart::Keep});
     e.PackedSize = h.S32(kPackedAt);
     e.Stamp = h.DosStamp(kTimeAt, kDateAt);
     e.Crc = h.U16(kCrcAt);

@@ -25,8 +25,10 @@ constexpr std::size_t kFixedSizeAt = 4, kHostOsAt = 7, kMethodAt = 9, kFileTypeA
                       kDateTimeAt = 12, kTimeAt = 12, kDateAt = 14, kPackedAt = 16, kOrigAt = 20,
                       kCrcAt = 24;
 constexpr std::uint8_t kMainHeaderType = 2;
+constexpr std::uint8_t kDirectoryType = 3;     // a directory (arj a -a1): no member of its own
 constexpr std::uint16_t kMaxBasicSize = 2600;  // the largest basic header ARJ writes
-constexpr std::uint8_t kHostUnix = 2;          // date-time field then holds a Unix time
+// A Unix host: the date-time field holds a Unix time, names are the file system's (UTF-8).
+constexpr std::uint8_t kHostUnix = 2;
 constexpr std::size_t kCrcSize = 4, kExtSizeSize = 2;
 
 // Reads the header at the current position: id, size and basic header. Empty when the id is
@@ -131,14 +133,18 @@ std::uint8_t ArjNext(OpenArchiveState& s, ArcEntry& e) {
     if (nameAt >= header.size()) {
         return kArcEnd;
     }
+    const bool unix = h.U8(kHostOsAt) == kHostUnix;
     e.Kind = kKindArj;
     e.Method = h.U8(kMethodAt);
-    e.Stamp = h.U8(kHostOsAt) == kHostUnix ? DosStampFromUnixTime(h.U32(kDateTimeAt))
-                                           : h.DosStamp(kTimeAt, kDateAt);
+    e.Stamp = unix ? DosStampFromUnixTime(h.U32(kDateTimeAt)) : h.DosStamp(kTimeAt, kDateAt);
     e.PackedSize = h.S32(kPackedAt);
     e.OrigSize = h.S32(kOrigAt);
     e.Crc = h.U32(kCrcAt);
-    SetStoredName(e, h.CString(nameAt, header.size()), DirectoryPart::Strip);
+    // A directory has no name of its own, as a ZIP directory member once its directory is
+    // stripped: both programs skip it.
+    const std::string stored =
+        h.U8(kFileTypeAt) == kDirectoryType ? std::string() : h.CString(nameAt, header.size());
+    SetStoredName(e, stored, {.Utf8 = unix && UnixNameIsUtf8(stored)});
     if (!SkipHeaderTail(f)) {
         return kArcEnd;
     }

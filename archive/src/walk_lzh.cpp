@@ -22,6 +22,8 @@ constexpr std::size_t kFixedSize = 22;  // up to the name length of levels 0 and
 constexpr std::size_t kSizeAt = 0, kChecksumAt = 1, kDash1At = 2, kMethodLetterAt = 5, kDash2At = 6,
                       kPackedAt = 7, kOrigAt = 11, kTimeAt = 15, kDateAt = 17, kUnixTimeAt = 15,
                       kLevelAt = 20, kNameLenAt = 21, kNewCrcAt = 21;
+constexpr std::size_t kNewOsAt = 23;   // levels 2 and 3; levels 0 and 1 after the name's CRC
+constexpr std::uint8_t kOsUnix = 'U';  // names are the file system's: UTF-8 on Linux
 constexpr std::size_t kLevel2Fixed = 26, kLevel2NextSizeAt = 24;
 constexpr std::size_t kLevel3Fixed = 32, kLevel3TotalAt = 24, kLevel3NextSizeAt = 28;
 constexpr std::uint16_t kLevel3WordSize = 4;
@@ -122,9 +124,22 @@ bool ChecksumMatches(std::span<const std::uint8_t> header) {
     return sum == h.U8(kChecksumAt);
 }
 
-// Method id -lhd-: a directory, no data.
-bool IsDirectoryMember(Bytes h) {
+// Method id -lhd-: a directory, or a symbolic link stored as "name|target"; no data.
+bool IsDirectoryMethod(Bytes h) {
     return h.U8(kDash1At + 1) == 'l' && h.U8(kDash1At + 2) == 'h' && h.U8(kMethodLetterAt) == 'd';
+}
+constexpr char kLinkTarget = '|';
+
+// The member's name as stored, the directory header in front. A directory has no name of its
+// own, like a ZIP or ARJ directory member once its directory is stripped; a link is a member
+// under its own name. The directory and file name headers may split "name|target" anywhere,
+// so the mark is looked for in the whole.
+std::string StoredName(Bytes h, std::string whole) {
+    if (!IsDirectoryMethod(h)) {
+        return whole;
+    }
+    const auto bar = whole.find(kLinkTarget);
+    return bar == std::string::npos ? std::string() : whole.substr(0, bar);
 }
 
 void SetMethod(Bytes h, ArcEntry& e) {
@@ -157,6 +172,7 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
     std::int64_t next = -1;
     std::uint32_t crc = 0;
     std::uint32_t stamp = 0;
+    std::uint8_t os = 0;
 
     if (level <= 1) {
         const std::size_t headerLen = h.U8(kSizeAt) + 2u;
@@ -174,6 +190,7 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
         name.assign(whole.begin() + kFixedSize, whole.begin() + kFixedSize + nameLen);
         crc = b.U16(kFixedSize + nameLen);
         stamp = b.DosStamp(kTimeAt, kDateAt);
+        os = b.U8(kFixedSize + nameLen + 2);  // level 0: the extension's type, when it has one
         const std::int64_t dataStart = p + static_cast<std::int64_t>(headerLen);
         if (level == 0) {
             next = dataStart + packed;
@@ -214,6 +231,7 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
         }
         crc = h.U16(kNewCrcAt);
         stamp = DosStampFromUnixTime(h.U32(kUnixTimeAt));
+        os = h.U8(kNewOsAt);
         if (ext.HasSizes64) {
             packed = ext.Packed64;
         }
@@ -226,11 +244,11 @@ std::int64_t ReadHeader(ArchiveFile& f, ArcEntry& e, Checksum checksum) {
     e.Stamp = stamp;
     e.PackedSize = packed;
     e.OrigSize = ext.HasSizes64 ? ext.Orig64 : h.S32(kOrigAt);
-    // The stored directory part stays in the name. A directory member has no name of its own,
-    // like a ZIP or ARJ directory member once its directory is stripped.
-    const std::string stored =
-        IsDirectoryMember(h) ? std::string() : ext.Dir + (ext.HasName ? ext.Name : name);
-    SetStoredName(e, stored, DirectoryPart::Keep);
+    // The stored directory part stays in the name.
+    const std::string stored = StoredName(h, ext.Dir + (ext.HasName ? ext.Name : name));
+    SetStoredName(
+        e, stored,
+        {.Directory = DirectoryPart::Keep, .Utf8 = os == kOsUnix && UnixNameIsUtf8(stored)});
     return next;
 }
 

@@ -83,7 +83,7 @@ std::uint8_t SqzNext(OpenArchiveState& s, ArcEntry& e) {
             e.Stamp = h.DosStamp(kTimeAt, kDateAt);
             e.Crc = h.U32(kCrcAt);
             const std::string stored(raw.begin() + kFileFixedSize, raw.end());
-            SetStoredName(e, stored, DirectoryPart::Strip);
+            SetStoredName(e, stored, {});
             const std::int64_t magnitude = e.PackedSize < 0 ? -e.PackedSize : e.PackedSize;
             return f.Skip(magnitude) ? kArcOk : kArcEnd;
         }

@@ -35,7 +35,9 @@ constexpr std::array<std::uint8_t, 4> kDescriptorSigBytes = {'P', 'K', 7, 8};
 constexpr std::uint32_t kSize32Max = 0xFFFFFFFF;
 constexpr std::uint16_t kFlagDescriptor = 1u << 3;
 constexpr std::uint16_t kFlagUtf8 = 1u << 11;
-constexpr std::uint8_t kHostUnix = 3;
+// "Made by" hosts: Unix names are the file system's (UTF-8 on Linux); MS-DOS, NTFS and VFAT
+// tools may separate directories with "\".
+constexpr std::uint8_t kHostDos = 0, kHostUnix = 3, kHostNtfs = 11, kHostVfat = 14;
 // Extra fields: Zip64 sizes, and Info-ZIP's Unicode path (version 1, CRC-32 of the stored
 // name, the name in UTF-8).
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
@@ -87,13 +89,20 @@ struct ZipWalkState : WalkerState {
     std::int64_t CentralStart = -1;        // where the directory stands in the file
     std::int64_t CentralEnd = -1;          // after its last header
     std::size_t LastRank = static_cast<std::size_t>(-1);  // by offset, of the last entry found
-    std::size_t LocalMembers = 0;                         // members delivered from local headers
-    std::int64_t LastLocal = -1;                          // the local header of the last of them
+    // What the directory's member offsets are off by where they leave out bytes put in front
+    // or count a stub taken away: learned from the walk's first local header.
+    std::int64_t MemberShift = 0;
+    std::int64_t FirstLocal = -1;  // the walk's first local header
+    std::size_t LocalMembers = 0;  // members delivered from local headers
+    std::int64_t LastLocal = -1;   // the local header of the last of them
     std::uint16_t LastNameLength = 0;
     std::string LocalName;  // the buffers of the local header being read
     std::vector<std::uint8_t> LocalExtra;
     static constexpr std::size_t kLocalWalk = static_cast<std::size_t>(-1);
-    std::size_t NextCentral = kLocalWalk;  // the directory entry the walk delivers next
+    // The entry the walk delivers next once the directory has taken it over: a rank (by offset)
+    // where it goes on after local headers, else an index in the directory's order.
+    std::size_t NextCentral = kLocalWalk;
+    bool CentralByRank = false;
 };
 
 // The ZIP walk's state of the open archive, made by its archive-header step.
@@ -168,7 +177,8 @@ bool HasHighBytes(std::string_view s) {
 }
 
 // The UTF-8 name of an Info-ZIP Unicode path field, when the field belongs to the stored name
-// (its CRC-32 is the stored name's: a renaming tool that left the field behind breaks it).
+// (its CRC-32 is the stored name's: a renaming tool that left the field behind breaks it) and
+// is well-formed UTF-8 (Info-ZIP writes DEL there as the overlong C1 BF).
 std::optional<std::string_view> UnicodePath(std::string_view stored,
                                             std::span<const std::uint8_t> extra) {
     const auto field = ExtraField(extra, kUnicodePathTag);
@@ -181,28 +191,44 @@ std::optional<std::string_view> UnicodePath(std::string_view stored,
     if (f.U8(0) != kUnicodePathVersion || f.U32(kUnicodePathCrcAt) != Crc32(storedBytes)) {
         return std::nullopt;
     }
-    const auto name = field->subspan(kUnicodePathNameAt);
-    return std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+    const auto bytes = field->subspan(kUnicodePathNameAt);
+    const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!utf8::IsValid(name)) {
+        return std::nullopt;
+    }
+    return name;
 }
 
-// The member's name: UTF-8 when flag bit 11 says so, when a Unicode path field belongs to the
-// stored name (then its name), or when the archive was made on Unix and the bytes are valid
-// UTF-8 (what Info-ZIP writes there); otherwise code page 437 as stored. `madeOnUnix` is asked
-// only when it decides.
-template <typename MadeOnUnix>
+bool WritesBackslashes(std::uint8_t host) {
+    return host == kHostDos || host == kHostNtfs || host == kHostVfat;
+}
+
+// The member's name, its directory stripped. A Unicode path field that belongs to the stored
+// name gives it, UTF-8 with "\" as a separator too (WinZip writes its own there); otherwise
+// the stored name, UTF-8 when flag bit 11 says so or when the archive was made on Unix and the
+// bytes are valid UTF-8 (what Info-ZIP writes there), else code page 437, with "\" a separator
+// when the host is MS-DOS, NTFS or VFAT. `madeBy` gives the "made by" host (none without a
+// directory entry); it is asked only when it decides, for names with "\" or bytes above 0x7F.
+template <typename MadeBy>
 void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
-             std::span<const std::uint8_t> extra, MadeOnUnix madeOnUnix) {
-    std::string_view name = stored;
-    bool utf8 = (flags & kFlagUtf8) != 0;
-    if (!utf8) {
+             std::span<const std::uint8_t> extra, MadeBy madeBy) {
+    const bool flaggedUtf8 = (flags & kFlagUtf8) != 0;
+    if (!flaggedUtf8) {
         if (const auto unicode = UnicodePath(stored, extra)) {
-            name = *unicode;
-            utf8 = true;
-        } else {
-            utf8 = HasHighBytes(stored) && utf8::IsValid(stored) && madeOnUnix();
+            SetStoredName(e, *unicode, {.Backslashes = Backslash::Separator, .Utf8 = true});
+            return;
         }
     }
-    SetStoredName(e, name, DirectoryPart::Strip, utf8);
+    const bool backslash = stored.find('\\') != std::string_view::npos;
+    const bool hostDecidesUtf8 = !flaggedUtf8 && HasHighBytes(stored);
+    const std::optional<std::uint8_t> host =
+        backslash || hostDecidesUtf8 ? madeBy() : std::optional<std::uint8_t>();
+    NameForm form;
+    if (backslash && host && WritesBackslashes(*host)) {
+        form.Backslashes = Backslash::Separator;
+    }
+    form.Utf8 = flaggedUtf8 || (hostDecidesUtf8 && host == kHostUnix && UnixNameIsUtf8(stored));
+    SetStoredName(e, stored, form);
 }
 
 // --- the central directory ---------------------------------------------------------------
@@ -370,39 +396,68 @@ bool CentralNameIs(ArchiveFile& f, const ZipCentralEntry& c, std::string_view na
            stored == name;
 }
 
-// The directory entry of the local header at `pos`: by its offset; else, when the offsets do
-// not fit (bytes put in front that they leave out), by order (the walk's `order`th member is
-// the directory's) if the names agree. kNone when neither.
-std::size_t MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t order,
-                         std::string_view name) {
-    EnsureCentral(s);
-    ZipWalkState& z = ZipOf(s);
+// The rank of the directory entry whose local header stands at `pos` by the directory's own
+// offsets; kNone when none does.
+std::size_t RankAt(const ZipWalkState& z, std::int64_t pos) {
     // The walk goes through the members in the order of their offsets: the entry after the
     // last one found is nearly always the next, and needs no search.
     std::size_t rank = z.LastRank + 1;
     if (rank >= z.Central.size() || z.Central[IndexAtRank(z, rank)].LocalHeader != pos) {
         rank = FirstRankFrom(z, pos);
     }
-    if (rank < z.Central.size() && z.Central[IndexAtRank(z, rank)].LocalHeader == pos) {
+    return rank < z.Central.size() && z.Central[IndexAtRank(z, rank)].LocalHeader == pos ? rank
+                                                                                         : kNone;
+}
+
+// A directory entry that belongs to a local header: its index, and its rank when it was found
+// by offset.
+struct CentralMatch {
+    std::size_t Index = kNone;
+    std::size_t Rank = kNone;
+};
+
+// The directory entry of the local header at `pos` (the walk's `order`th member, named `name`):
+// by its offset; where the offsets leave out bytes put in front or count a stub taken away, by
+// the offset they are all off by, which the walk's first local header tells (when the names
+// agree); else by order (the walk's `order`th member is the directory's) if the names agree.
+CentralMatch MatchCentral(OpenArchiveState& s, std::int64_t pos, std::size_t order,
+                          std::string_view name) {
+    EnsureCentral(s);
+    ZipWalkState& z = ZipOf(s);
+    const auto byOffset = [&z](std::size_t rank) {
         z.LastRank = rank;
-        return IndexAtRank(z, rank);
+        return CentralMatch{IndexAtRank(z, rank), rank};
+    };
+    if (const std::size_t rank = RankAt(z, pos - z.MemberShift); rank != kNone) {
+        return byOffset(rank);
+    }
+    if (!z.Central.empty() && z.FirstLocal >= 0) {
+        const std::int64_t shift = z.FirstLocal - z.Central[IndexAtRank(z, 0)].LocalHeader;
+        const std::size_t rank = shift != z.MemberShift ? RankAt(z, pos - shift) : kNone;
+        if (rank != kNone && CentralNameIs(s.File, z.Central[IndexAtRank(z, rank)], name)) {
+            z.MemberShift = shift;
+            return byOffset(rank);
+        }
     }
     if (order < z.Central.size() && CentralNameIs(s.File, z.Central[order], name)) {
-        return order;
+        return CentralMatch{order, kNone};
     }
-    return kNone;
+    return {};
 }
 
 // --- members from the central directory --------------------------------------------------
 
-// Delivers the directory entry the walk is at; the file is left at the next entry's header,
-// so that every step starts further on than the one before.
+// Delivers the directory entry the walk is at. The file is left at the directory's n-th header
+// after the walk's n-th step there, whatever order it goes in, so that every step starts
+// further on than the one before.
 std::uint8_t CentralStep(OpenArchiveState& s, ArcEntry& e) {
     ZipWalkState& z = ZipOf(s);
     if (z.NextCentral >= z.Central.size()) {
         return kArcEnd;
     }
-    const ZipCentralEntry& c = z.Central[z.NextCentral++];
+    const std::size_t at = z.CentralByRank ? IndexAtRank(z, z.NextCentral) : z.NextCentral;
+    ++z.NextCentral;
+    const ZipCentralEntry& c = z.Central[at];
     std::vector<std::uint8_t> nameAndExtra(std::size_t{c.NameLength} + c.ExtraLength);
     if (!ReadAt(s.File, c.CentralAt + static_cast<std::int64_t>(kCentralSize), nameAndExtra)) {
         return kArcEnd;
@@ -415,7 +470,7 @@ std::uint8_t CentralStep(OpenArchiveState& s, ArcEntry& e) {
     e.OrigSize = c.OrigSize;
     const std::string_view stored(reinterpret_cast<const char*>(nameAndExtra.data()), c.NameLength);
     SetName(e, stored, c.Flags, std::span(nameAndExtra).subspan(c.NameLength),
-            [&c] { return c.Host == kHostUnix; });
+            [&c] { return std::optional<std::uint8_t>(c.Host); });
     const std::int64_t next =
         z.NextCentral < z.Central.size() ? z.Central[z.NextCentral].CentralAt : z.CentralEnd;
     return s.File.Seek(next) ? kArcOk : kArcEnd;
@@ -433,7 +488,9 @@ bool DirectoryRecordAt(ArchiveFile& f, std::int64_t pos) {
 
 // The local headers cannot go on at `p`. When p lies before the central directory (junk
 // between members, a member whose data end is unknown), the walk goes on with the entries the
-// directory names after the last member delivered; otherwise the archive ends here.
+// directory names after the last member delivered: those after it by offset, whatever order
+// the directory lists them in (or, when the offsets fit no local header, those after it in the
+// directory's order); otherwise the archive ends here.
 std::uint8_t ContinueWithCentral(OpenArchiveState& s, ArcEntry& e, std::int64_t p) {
     if (DirectoryRecordAt(s.File, p)) {
         return kArcEnd;  // the usual end: the walk has come to the directory
@@ -443,15 +500,17 @@ std::uint8_t ContinueWithCentral(OpenArchiveState& s, ArcEntry& e, std::int64_t 
     if (z.Central.empty() || p >= z.CentralStart) {
         return kArcEnd;
     }
-    std::size_t next = 0;
+    z.NextCentral = 0;
     if (z.LocalMembers > 0) {
         std::string name(z.LastNameLength, '\0');
         ReadAt(s.File, z.LastLocal + static_cast<std::int64_t>(kLocalSize),
                std::span(reinterpret_cast<std::uint8_t*>(name.data()), name.size()));
-        const std::size_t last = MatchCentral(s, z.LastLocal, z.LocalMembers - 1, name);
-        next = last != kNone ? last + 1 : z.LocalMembers;
+        const CentralMatch last = MatchCentral(s, z.LastLocal, z.LocalMembers - 1, name);
+        z.CentralByRank = last.Rank != kNone;
+        z.NextCentral = z.CentralByRank       ? last.Rank + 1
+                        : last.Index != kNone ? last.Index + 1
+                                              : z.LocalMembers;
     }
-    z.NextCentral = next;
     return CentralStep(s, e);
 }
 
@@ -570,7 +629,7 @@ std::int64_t LocalMemberEnd(OpenArchiveState& s, const LocalMember& m, ArcEntry&
     // Without a directory entry: sizes the local header holds after all, or else the
     // descriptor found after the data.
     ZipWalkState& z = ZipOf(s);
-    const std::size_t i = MatchCentral(s, m.At, z.LocalMembers, m.Name);
+    const std::size_t i = MatchCentral(s, m.At, z.LocalMembers, m.Name).Index;
     if (i != kNone) {
         const ZipCentralEntry& c = z.Central[i];
         e.Crc = c.Crc;
@@ -624,9 +683,12 @@ std::uint8_t ZipNext(OpenArchiveState& s, ArcEntry& e) {
     if (!ReadLocalHeader(s.File, p, m, e)) {
         return ContinueWithCentral(s, e, p);
     }
+    if (z.FirstLocal < 0) {
+        z.FirstLocal = p;
+    }
     SetName(e, m.Name, m.Flags, m.Extra, [&] {
-        const std::size_t i = MatchCentral(s, p, z.LocalMembers, m.Name);
-        return i != kNone && z.Central[i].Host == kHostUnix;
+        const std::size_t i = MatchCentral(s, p, z.LocalMembers, m.Name).Index;
+        return i != kNone ? std::optional<std::uint8_t>(z.Central[i].Host) : std::nullopt;
     });
     const std::int64_t next = LocalMemberEnd(s, m, e);
     if (next < 0) {

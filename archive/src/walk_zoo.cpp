@@ -43,7 +43,7 @@ std::uint8_t ZooNext(OpenArchiveState& s, ArcEntry& e) {
     e.Crc = h.U16(kCrcAt);
     e.OrigSize = h.S32(kOrigAt);
     e.PackedSize = h.S32(kPackedAt);
-    SetStoredName(e, h.CString(kNameAt, kNameCapacity), DirectoryPart::Keep);
+    SetStoredName(e, h.CString(kNameAt, kNameCapacity), {.Directory = DirectoryPart::Keep});
     // The walk goes on where the entry points, also after a bad entry. A position that is not
     // past this entry ends the walk at the next step (see WalkOneMember).
     const bool moved = s.File.Seek(h.U32(kNextAt));

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "utf8.h"
+
 ARC_BEGIN_NAMESPACE
 namespace detail {
 
 namespace {
 
-std::string_view WithoutDirectory(std::string_view stored) {
-    const auto slash = stored.find_last_of('/');
+std::string_view WithoutDirectory(std::string_view stored, Backslash backslashes) {
+    const auto slash =
+        backslashes == Backslash::Separator ? stored.find_last_of("/\\") : stored.find_last_of('/');
     return slash == std::string_view::npos ? stored : stored.substr(slash + 1);
 }
 
@@ -39,11 +42,18 @@ const Walker* WalkerFor(ArcKind kind) {
     return it == kWalkerTable.end() ? nullptr : *it;
 }
 
-void SetStoredName(ArcEntry& e, std::string_view stored, DirectoryPart directory, bool utf8) {
-    const std::string_view name =
-        directory == DirectoryPart::Strip ? WithoutDirectory(stored) : stored;
-    e.Name.assign(Capped(name, utf8));
-    e.NameIsUtf8 = utf8;
+void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form) {
+    const std::string_view name = form.Directory == DirectoryPart::Strip
+                                      ? WithoutDirectory(stored, form.Backslashes)
+                                      : stored;
+    e.FullName.assign(name);
+    e.Name.assign(Capped(name, form.Utf8));
+    e.NameIsUtf8 = form.Utf8;
+}
+
+bool UnixNameIsUtf8(std::string_view stored) {
+    return std::any_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) != 0; }) &&
+           utf8::IsValid(stored);
 }
 
 }  // namespace detail

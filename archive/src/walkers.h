@@ -63,12 +63,21 @@ const Walker* WalkerFor(ArcKind kind);
 // before the archive, a self-extractor stub of unknown length).
 inline constexpr std::int64_t kHeaderSearchLimit = 64 * 1024;
 
-// How a stored name becomes ArcEntry::Name: with its directory part (up to the last "/")
-// stripped or kept, cut to kNameCapacity characters (never inside a UTF-8 sequence when
-// `utf8`). Sets Name and NameIsUtf8.
+// How a stored name becomes ArcEntry::FullName and ArcEntry::Name: its directory part
+// stripped or kept, "\" a separator as "/" is or an ordinary character, its bytes UTF-8 or code
+// page 437. Name is FullName cut to kNameCapacity characters (never inside a UTF-8 sequence).
 enum class DirectoryPart { Strip, Keep };
-void SetStoredName(ArcEntry& e, std::string_view stored, DirectoryPart directory,
-                   bool utf8 = false);
+enum class Backslash { Character, Separator };
+struct NameForm {
+    DirectoryPart Directory = DirectoryPart::Strip;
+    Backslash Backslashes = Backslash::Character;
+    bool Utf8 = false;
+};
+void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form);
+
+// Whether a name written on a Unix host is UTF-8, as the archivers there write the file
+// system's names: it has bytes above 0x7F and all of it is well-formed UTF-8.
+bool UnixNameIsUtf8(std::string_view stored);
 
 }  // namespace detail
 ARC_END_NAMESPACE

@@ -159,10 +159,35 @@ std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
     return img.bytes();
 }
 
+std::vector<std::uint8_t> LzhLevel2Archive(const std::vector<Member>& members,
+                                           std::uint32_t unixTime, std::string_view dir,
+                                           std::uint8_t os) {
+    Image img;
+    for (const auto& m : members) {
+        const std::size_t nameExt = 1 + m.Name.size() + 2;
+        const std::size_t dirExt = dir.empty() ? 0 : 1 + dir.size() + 2;
+        const std::size_t total = 26 + nameExt + dirExt;
+        const char letter = m.Method >= 0x20 ? static_cast<char>(m.Method) : '0';
+        img.U16(static_cast<std::uint32_t>(total)).Text("-lh");
+        img.U8(static_cast<std::uint8_t>(letter)).Text("-");
+        img.U32(static_cast<std::uint32_t>(m.Data.size()));
+        img.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(unixTime).U8(0x20).U8(2);
+        img.U16(m.Crc).U8(os).U16(static_cast<std::uint32_t>(nameExt));
+        img.U8(0x01).Text(m.Name).U16(static_cast<std::uint32_t>(dirExt));
+        if (!dir.empty()) {
+            img.U8(0x02).Text(dir).U16(0);
+        }
+        img.Text(m.Data);
+    }
+    img.U8(0);
+    return img.bytes();
+}
+
 namespace {
-void ArjHeader(Image& img, std::uint8_t fileType, const Member& m, bool withExt) {
+void ArjHeader(Image& img, std::uint8_t fileType, std::uint8_t host, const Member& m,
+               bool withExt) {
     Image basic;
-    basic.U8(30).U8(11).U8(1).U8(0 /* MS-DOS */).U8(0).U8(m.Method).U8(fileType).U8(0);
+    basic.U8(30).U8(11).U8(1).U8(host).U8(0).U8(m.Method).U8(fileType).U8(0);
     basic.U32(m.Stamp).U32(static_cast<std::uint32_t>(m.Data.size()));
     basic.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(m.Crc);
     basic.U16(0).U16(0x20).U16(0);
@@ -176,12 +201,13 @@ void ArjHeader(Image& img, std::uint8_t fileType, const Member& m, bool withExt)
 }
 }  // namespace
 
-std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt) {
+std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt,
+                                     std::uint8_t host) {
     Image img;
-    ArjHeader(img, 2, Member{"archive.arj", "", 0, members.empty() ? 0 : members[0].Stamp, 0, 0},
-              withExt);
+    ArjHeader(img, 2, host,
+              Member{"archive.arj", "", 0, members.empty() ? 0 : members[0].Stamp, 0, 0}, withExt);
     for (const auto& m : members) {
-        ArjHeader(img, 0, m, withExt);
+        ArjHeader(img, 0, host, m, withExt);
         img.Text(m.Data);
     }
     img.U8(0x60).U8(0xEA).U16(0);
@@ -243,7 +269,13 @@ std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, const Z
         }
     }
     const auto cdStart = static_cast<std::uint32_t>(img.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    std::vector<std::size_t> order = layout.DirectoryOrder;
+    if (order.empty()) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            order.push_back(i);
+        }
+    }
+    for (const std::size_t i : order) {
         const auto& m = members[i];
         std::vector<std::uint8_t> extra = extraOf(i);
         if (layout.Zip64) {

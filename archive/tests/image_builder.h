@@ -55,9 +55,17 @@ std::vector<std::uint8_t> ArcArchive(const std::vector<Member>& members);
 // -lh0-.
 std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
                                            std::uint32_t unixTime, std::string_view dir);
+// The same with level-2 headers (16-bit extended headers) and the OS id `os` ('U' Unix, 'M'
+// MS-DOS, 0 generic). A member of method 'd' whose name holds "|" is a symbolic link as LHa
+// for UNIX stores it: -lhd-, no data, "name|target" in the file name header.
+std::vector<std::uint8_t> LzhLevel2Archive(const std::vector<Member>& members,
+                                           std::uint32_t unixTime, std::string_view dir,
+                                           std::uint8_t os);
 // ARJ main header and file headers, each followed by one extended header when `withExt`
-// (as the published layout has it: size, data, CRC-32, then the next size 0).
-std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt);
+// (as the published layout has it: size, data, CRC-32, then the next size 0), written on the
+// host `host` (0 MS-DOS; 2 Unix, whose date-time field holds a Unix time: the members' Stamp).
+std::vector<std::uint8_t> ArjArchive(const std::vector<Member>& members, bool withExt,
+                                     std::uint8_t host = 0);
 // How ZipArchive lays out its archive.
 struct ZipLayout {
     // 0 no data descriptor, 1 with signature, 2 without (flag bit 3, sizes zero in the local
@@ -78,7 +86,10 @@ struct ZipLayout {
     std::int64_t MemberOffsetShift = 0;
     // By member: bytes after its data (and descriptor); the offsets count them.
     std::vector<std::string> JunkAfter;
-    std::uint8_t Host = 0;                         // "made by" host: 0 MS-DOS, 3 Unix
+    std::uint8_t Host = 0;  // "made by" host: 0 MS-DOS, 3 Unix, 11 NTFS, 14 VFAT, 19 OS X
+    // The members in the order the directory lists them (a permutation of their indices);
+    // empty: as they stand.
+    std::vector<std::size_t> DirectoryOrder;
     std::uint16_t Flags = 0;                       // added to every member's flags (bit 11: UTF-8)
     std::vector<std::vector<std::uint8_t>> Extra;  // by member: extra field of both headers
 };

@@ -191,6 +191,73 @@ TEST(RealArchives, LzhDirectoryMembersHaveNoName) {
     }
 }
 
+// Names as today's archivers store them (fixtures/README.md): whole names longer than the 12
+// characters shown, directories nested in directories (ARJ file type 3, LZH -lhd-, ZIP "/"),
+// UTF-8 names from a Unix host (ARJ host 2), and Info-ZIP's Unicode path field for DEL, whose
+// overlong form C1 BF is no UTF-8: the stored name stands.
+TEST(RealArchives, NamesOfTodaysArchivers) {
+    test::TimeZone utc("UTC");
+    const std::uint32_t stamp = Stamp(2001, 2, 3, 4, 5, 6);
+    struct Name {
+        const char* Shown;
+        const char* Full;
+        bool Utf8;
+        std::int64_t Size;
+        std::uint32_t Crc;
+    };
+    const Name readme = {"readme-first", "readme-first.txt", false, 7, 0x16E490B3};
+    const Name dir = {"", "", false, 0, 0};
+    struct Case {
+        const char* fixture;
+        std::vector<Name> names;
+    };
+    const Case cases[] = {
+        {"names.arj",
+         {{"a.txt", "a.txt", false, 3, 0xED6F7A7A},
+          {"b.txt", "b.txt", false, 2, 0x46EA081F},
+          dir,
+          dir,
+          dir,
+          {"gr\xC3\xBC\xC3\x9F"
+           "e.txt",
+           "gr\xC3\xBC\xC3\x9F"
+           "e.txt",
+           true, 8, 0x152E9449},
+          readme,
+          {"\xF0\x9F\x98\x80smile.txt", "\xF0\x9F\x98\x80smile.txt", true, 6, 0xA26A9101},
+          dir}},
+        {"names.lzh",
+         {{readme.Shown, readme.Full, false, 7, 0x80C3},
+          dir,
+          dir,
+          dir,
+          {"d/sub/b.txt", "d/sub/b.txt", false, 2, 0x07A2},
+          dir,
+          {"d/sub/deep/a", "d/sub/deep/a.txt", false, 3, 0x8B2F}}},
+        {"names.zip",
+         {readme,
+          {"del\x7F.txt", "del\x7F.txt", false, 4, 0xF2817B36},
+          dir,
+          dir,
+          {"b.txt", "b.txt", false, 2, 0x46EA081F}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const Listing l = ListFile(test::Fixture(c.fixture));
+        ASSERT_EQ(l.Entries.size(), c.names.size());
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const ArcEntry& e = l.Entries[i];
+            EXPECT_EQ(e.Name, c.names[i].Shown) << "entry " << i;
+            EXPECT_EQ(e.FullName, c.names[i].Full) << "entry " << i;
+            EXPECT_EQ(e.NameIsUtf8, c.names[i].Utf8) << "entry " << i;
+            EXPECT_EQ(e.OrigSize, c.names[i].Size) << "entry " << i;
+            EXPECT_EQ(e.Crc, c.names[i].Crc) << "entry " << i;
+            EXPECT_EQ(e.Stamp, stamp) << "entry " << i;
+        }
+        EXPECT_EQ(l.Status, kArcEnd);
+    }
+}
+
 TEST(RealArchives, BytesBeforeAndAfterTheArchive) {
     test::TimeZone utc("UTC");
     std::vector<std::uint8_t> padding(1000, 0x55);
@@ -374,6 +441,116 @@ TEST(BuiltArchives, LzhMethodLetters) {
     }
 }
 
+// LHa for UNIX stores a symbolic link as -lhd- with "name|target" (the directory header may
+// hold part of it): a member under its own name, with no data. Names of a Unix host (OS id
+// 'U') are the file system's, UTF-8 when they are well-formed; other hosts' are code page 437.
+TEST(BuiltArchives, LzhLinksAndNamesOfUnixHosts) {
+    test::TimeZone utc("UTC");
+    const std::uint32_t time = 981173106;  // 2001-02-03 04:05:06 UTC
+    const std::uint32_t stamp = Stamp(2001, 2, 3, 4, 5, 6);
+    const std::string smile = "\xF0\x9F\x98\x80smile.txt";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> archive;
+        const char* name;
+        const char* full;
+        bool utf8;
+    };
+    const auto level2 = [&](std::string name, std::uint8_t method, std::string_view dir,
+                            std::uint8_t os) {
+        return test::LzhLevel2Archive({{std::move(name), "", 0, 0, 0, method}}, time, dir, os);
+    };
+    const Case cases[] = {
+        {"a link", level2("link.txt|readme-first.txt", 'd', "", 'U'), "link.txt", "link.txt",
+         false},
+        {"a link in a directory", level2("link-to-readme.txt|../readme.txt", 'd', "d\xFF", 'U'),
+         "d/link-to-re", "d/link-to-readme.txt", false},
+        {"a link whose target the directory header holds part of",
+         level2("y", 'd', "d\xFFlink.txt|..\xFFx\xFF", 'U'), "d/link.txt", "d/link.txt", false},
+        {"a directory", level2("", 'd', "d\xFF", 'U'), "", "", false},
+        {"Unix, UTF-8", level2(smile, '0', "", 'U'), "\xF0\x9F\x98\x80smile.txt", smile.c_str(),
+         true},
+        {"Unix, UTF-8 in a directory",
+         level2(smile, '0',
+                "gr\xC3\xBC\xC3\x9F"
+                "e\xFF",
+                'U'),
+         "gr\xC3\xBC\xC3\x9F"
+         "e/\xF0\x9F\x98\x80smile",
+         "gr\xC3\xBC\xC3\x9F"
+         "e/\xF0\x9F\x98\x80smile.txt",
+         true},
+        {"Unix, no UTF-8", level2("m\xFCll.txt", '0', "", 'U'), "m\xFCll.txt", "m\xFCll.txt",
+         false},
+        {"Unix, a surrogate", level2("\xED\xA0\x80.txt", '0', "", 'U'), "\xED\xA0\x80.txt",
+         "\xED\xA0\x80.txt", false},
+        {"MS-DOS, bytes that would be UTF-8", level2(smile, '0', "", 'M'),
+         "\xF0\x9F\x98\x80smile.tx", smile.c_str(), false},
+        {"generic, bytes that would be UTF-8", level2(smile, '0', "", 0),
+         "\xF0\x9F\x98\x80smile.tx", smile.c_str(), false},
+        {"Unix, level 3", test::LzhLevel3Archive({{smile, "", 0, 0, 0, '0'}}, time, ""),
+         "\xF0\x9F\x98\x80smile.txt", smile.c_str(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Listing l = ListBytes(c.archive, "x.lzh");
+        ASSERT_EQ(l.Entries.size(), 1u);
+        EXPECT_EQ(l.Entries[0].Name, c.name);
+        EXPECT_EQ(l.Entries[0].FullName, c.full);
+        EXPECT_EQ(l.Entries[0].NameIsUtf8, c.utf8);
+        EXPECT_EQ(l.Entries[0].OrigSize, 0);
+        EXPECT_EQ(l.Entries[0].Stamp, stamp);
+        EXPECT_EQ(l.Status, kArcEnd);
+    }
+}
+
+// An LZH-like header whose checksum is wrong, in the bytes before an archive (a stub), is no
+// member: the search for the first header passes it.
+TEST(BuiltArchives, LzhSearchPassesAHeaderWithAWrongChecksum) {
+    test::TimeZone utc("UTC");
+    const std::vector<std::uint8_t> real = ReadFixture("level0.lzh");
+    ASSERT_FALSE(real.empty());
+    Image img;
+    img.Text("MZ stub ");
+    std::vector<std::uint8_t> fake(real.begin(), real.begin() + real[0] + 2);
+    fake[1] ^= 0x5A;
+    img.Append(fake).Text("no data of any member here");
+    img.Append(real);
+    const Listing l = ListBytes(img.bytes(), "x.lzh");
+    ASSERT_EQ(l.Entries.size(), 4u);
+    EXPECT_EQ(l.Entries[0].Name, "readme.txt");
+    EXPECT_EQ(l.Entries[0].Crc, 0x3827u);
+    EXPECT_EQ(l.Entries[3].Name, "hello.txt");
+    EXPECT_EQ(l.Status, kArcEnd);
+}
+
+// ARJ names of a Unix host (2) are UTF-8 when they are well-formed; an MS-DOS host's are code
+// page 437 whatever their bytes.
+TEST(BuiltArchives, ArjNamesOfUnixHosts) {
+    const std::string smile = "d/\xF0\x9F\x98\x80smile.txt";
+    struct Case {
+        std::uint8_t host;
+        std::string stored;
+        const char* name;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {2, smile, "\xF0\x9F\x98\x80smile.txt", true},
+        {2, "m\xFCll.txt", "m\xFCll.txt", false},
+        {2, "\xF4\x90\x80\x80.txt", "\xF4\x90\x80\x80.txt", false},
+        {0, smile, "\xF0\x9F\x98\x80smile.tx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored + " of host " + std::to_string(c.host));
+        const Listing l =
+            ListBytes(test::ArjArchive({{c.stored, "abc", 3, kS1, 5, 0}}, false, c.host), "a.arj");
+        ASSERT_EQ(l.Entries.size(), 1u);
+        EXPECT_EQ(l.Entries[0].Name, c.name);
+        EXPECT_EQ(l.Entries[0].NameIsUtf8, c.utf8);
+        EXPECT_EQ(l.Entries[0].FullName, c.stored.substr(c.stored.find('/') + 1));
+    }
+}
+
 TEST(BuiltArchives, ArjWithExtendedHeaders) {
     const std::vector<Member> members = {{"dir/one.txt", "111", 3, kS1, 0xAAAA5555, 0},
                                          {"two.txt", "2222", 9, kS2, 0x12345678, 1}};
@@ -412,7 +589,9 @@ const std::vector<Expected> kThreeZipEntries = {{"a.txt", 10, 4, 0x11111111, kS1
 
 // The local-header walk goes on with the central directory where it meets bytes that are no
 // local header before the directory, or cannot tell where a member's data ends: junk between
-// members, offsets that leave out bytes put in front, data descriptors without signature.
+// members, offsets that leave out bytes put in front, data descriptors without signature. It
+// goes on with the members after the last one by offset, in whatever order the directory
+// lists them.
 TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
     using PrefixIn = test::ZipLayout::PrefixIn;
     const std::vector<Member>& members = kThreeZipMembers;
@@ -423,6 +602,9 @@ TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
         PrefixIn offsets;
         std::vector<std::string> junk;
         std::int64_t shift = 0;
+        // No local header stands where the offsets point from the start: the directory names
+        // the members, in its own order.
+        bool inDirectoryOrder = false;
     };
     const Case cases[] = {
         {"as written", "", PrefixIn::AllOffsets, {}},
@@ -430,25 +612,42 @@ TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
         {"junk after the second member", "", PrefixIn::AllOffsets, {"", std::string(70, '\0')}},
         {"junk before the directory", "", PrefixIn::AllOffsets, {"", "", "PK\x05"}},
         {"a stub put in front", "MZ stub", PrefixIn::NoOffsets, {}},
-        {"member offsets without the stub", "MZ stub", PrefixIn::EndRecordOnly, {}},
-        {"member offsets without the stub, junk", "MZ stub", PrefixIn::EndRecordOnly, {"", "JUNK"}},
+        {"member offsets without the stub", "MZ stub", PrefixIn::EndRecordOnly, {}, 0, true},
+        {"member offsets without the stub, junk",
+         "MZ stub",
+         PrefixIn::EndRecordOnly,
+         {"", "JUNK"},
+         0,
+         true},
         {"member offsets of a stub taken away", "", PrefixIn::AllOffsets, {}, 9},
         {"member offsets of a stub taken away, junk", "", PrefixIn::AllOffsets, {"", "JUNK"}, 9},
+        {"member offsets of a stub taken away, junk first", "", PrefixIn::AllOffsets, {"JUNK"}, 9},
     };
+    const std::vector<std::vector<std::size_t>> orders = {{}, {2, 0, 1}, {1, 2, 0}, {2, 1, 0}};
     for (const auto& c : cases) {
-        for (int descriptor : {0, 1, 2}) {
-            for (bool zip64 : {false, true}) {
-                test::ZipLayout layout;
-                layout.Descriptor = descriptor;
-                layout.Zip64 = zip64;
-                layout.Prefix = c.prefix;
-                layout.PrefixOffsets = c.offsets;
-                layout.JunkAfter = c.junk;
-                layout.MemberOffsetShift = c.shift;
-                ExpectEntries(ListBytes(test::ZipArchive(members, layout), "x.zip"), all, kArcEnd,
-                              (std::string(c.what) + ", descriptor " + std::to_string(descriptor) +
-                               (zip64 ? ", Zip64" : ""))
-                                  .c_str());
+        for (const auto& order : orders) {
+            std::vector<Expected> expected = all;
+            if (c.inDirectoryOrder && !order.empty()) {
+                expected = {all[order[0]], all[order[1]], all[order[2]]};
+            }
+            for (int descriptor : {0, 1, 2}) {
+                for (bool zip64 : {false, true}) {
+                    test::ZipLayout layout;
+                    layout.Descriptor = descriptor;
+                    layout.Zip64 = zip64;
+                    layout.Prefix = c.prefix;
+                    layout.PrefixOffsets = c.offsets;
+                    layout.JunkAfter = c.junk;
+                    layout.MemberOffsetShift = c.shift;
+                    layout.DirectoryOrder = order;
+                    std::string what = std::string(c.what) + ", descriptor " +
+                                       std::to_string(descriptor) + (zip64 ? ", Zip64" : "");
+                    for (std::size_t i : order) {
+                        what += " " + std::to_string(i);
+                    }
+                    ExpectEntries(ListBytes(test::ZipArchive(members, layout), "x.zip"), expected,
+                                  kArcEnd, what.c_str());
+                }
             }
         }
     }
@@ -463,38 +662,22 @@ TEST(BuiltArchives, ZipMembersAfterJunkOrWithShiftedOffsets) {
 // The directory's entries need not stand in the order of the members: each local header still
 // finds its own entry by offset (descriptor sizes come from there).
 TEST(BuiltArchives, ZipDirectoryInAnotherOrderThanTheMembers) {
-    // The directory's headers written in the order 2, 0, 1; the end record stays as it is.
-    const auto reorder = [](std::vector<std::uint8_t> img) {
-        const auto u16 = [&img](std::size_t i) -> std::size_t {
-            return img[i] | (img[i + 1] << 8);
-        };
-        const std::size_t end = img.size() - 22;
-        const std::size_t cdStart = u16(end + 16) | (u16(end + 18) << 16);
-        std::vector<std::vector<std::uint8_t>> headers;
-        for (std::size_t at = cdStart; at < end;) {
-            const std::size_t len = 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
-            headers.emplace_back(img.begin() + static_cast<std::ptrdiff_t>(at),
-                                 img.begin() + static_cast<std::ptrdiff_t>(at + len));
-            at += len;
-        }
-        EXPECT_EQ(headers.size(), 3u);
-        auto out = img.begin() + static_cast<std::ptrdiff_t>(cdStart);
-        for (std::size_t i : {2, 0, 1}) {
-            out = std::copy(headers[i].begin(), headers[i].end(), out);
-        }
-        return img;
-    };
     for (int descriptor : {0, 1, 2}) {
-        ExpectEntries(ListBytes(reorder(test::ZipArchive(kThreeZipMembers, descriptor)), "x.zip"),
+        test::ZipLayout layout;
+        layout.Descriptor = descriptor;
+        layout.DirectoryOrder = {2, 0, 1};
+        ExpectEntries(ListBytes(test::ZipArchive(kThreeZipMembers, layout), "x.zip"),
                       kThreeZipEntries, kArcEnd,
                       ("descriptor " + std::to_string(descriptor)).c_str());
     }
 }
 
 // A ZIP name is UTF-8 when flag bit 11 says so, when an Info-ZIP Unicode path field (0x7075)
-// belongs to the stored name (its CRC-32 matches; its name is then taken), or when the archive
-// was made on Unix and the bytes are valid UTF-8. Otherwise it is code page 437.
-TEST(BuiltArchives, ZipNamesInUtf8) {
+// belongs to the stored name (its CRC-32 matches) and is well-formed UTF-8 (its name is then
+// taken), or when the archive was made on Unix and the bytes are well-formed UTF-8. Otherwise
+// it is code page 437. "\" separates directories in a Unicode path field and in the names of
+// MS-DOS, NTFS and VFAT hosts; elsewhere it is a character of the name.
+TEST(BuiltArchives, ZipNamesInUtf8AndTheirSeparators) {
     const std::string utf8 =
         "gr\xC3\xBC\xC3\x9F"
         "e.txt";  // grüße.txt
@@ -512,6 +695,7 @@ TEST(BuiltArchives, ZipNamesInUtf8) {
         std::vector<std::uint8_t> extra;
         std::string name;
         bool isUtf8;
+        std::string full = {};  // the whole name, where Name is cut
     };
     const Case cases[] = {
         {"Unix, valid UTF-8", utf8, 3, 0, {}, utf8, true},
@@ -519,15 +703,50 @@ TEST(BuiltArchives, ZipNamesInUtf8) {
         {"Unix, not UTF-8", cp437, 3, 0, {}, cp437, false},
         {"Unix, a lone lead byte", "gr\xC3.txt", 3, 0, {}, "gr\xC3.txt", false},
         {"Unix, an overlong form", "gr\xC0\xAF.txt", 3, 0, {}, "gr\xC0\xAF.txt", false},
+        {"Unix, a surrogate", "gr\xED\xA0\x80.txt", 3, 0, {}, "gr\xED\xA0\x80.txt", false},
+        {"Unix, above U+10FFFF", "\xF4\x90\x80\x80.txt", 3, 0, {}, "\xF4\x90\x80\x80.txt", false},
+        {"Unix, U+10FFFF", "\xF4\x8F\xBF\xBF.txt", 3, 0, {}, "\xF4\x8F\xBF\xBF.txt", true},
         {"MS-DOS, bytes that would be UTF-8", utf8, 0, 0, {}, utf8, false},
+        {"NTFS, bytes that would be UTF-8", utf8, 11, 0, {}, utf8, false},
+        {"VFAT, bytes that would be UTF-8", utf8, 14, 0, {}, utf8, false},
+        {"OS X, bytes that would be UTF-8", utf8, 19, 0, {}, utf8, false},
         {"MS-DOS, flag bit 11", utf8, 0, 1u << 11, {}, utf8, true},
         {"Unicode path field", cp437, 0, 0, test::UnicodePathField(cp437, utf8), utf8, true},
         {"Unicode path field, a directory", "docs/" + cp437, 0, 0,
          test::UnicodePathField("docs/" + cp437, "docs/" + utf8), utf8, true},
         {"Unicode path field, cut to 12 characters", "x.txt", 0, 0,
-         test::UnicodePathField("x.txt", longUtf8), longUtf8.substr(0, 17), true},
+         test::UnicodePathField("x.txt", longUtf8), longUtf8.substr(0, 17), true, longUtf8},
         {"Unicode path field of another name", cp437, 0, 0, test::UnicodePathField("old", utf8),
          cp437, false},
+        // Info-ZIP writes DEL as the overlong C1 BF; no decoder takes such forms.
+        {"Unicode path field, an overlong form", "del\x7F.txt", 3, 0,
+         test::UnicodePathField("del\x7F.txt", "del\xC1\xBF.txt"), "del\x7F.txt", false},
+        {"Unicode path field, a surrogate", cp437, 0, 0,
+         test::UnicodePathField(cp437, "gr\xED\xBF\xBF.txt"), cp437, false},
+        {"Unicode path field, above U+10FFFF", cp437, 0, 0,
+         test::UnicodePathField(cp437, "gr\xF5\x80\x80\x80.txt"), cp437, false},
+        {"Unicode path field, cut off in a sequence", cp437, 0, 0,
+         test::UnicodePathField(cp437, "gr\xC3"), cp437, false},
+        // WinZip: the stored name in code page 437 with "/", the field's with "\".
+        {"Unicode path field with backslashes", "\x84/\x81.txt", 0, 0,
+         test::UnicodePathField("\x84/\x81.txt", "\xC3\xA4\\\xC3\xBC.txt"), "\xC3\xBC.txt", true},
+        {"Unicode path field with backslashes, a directory", "\x84/", 0, 0,
+         test::UnicodePathField("\x84/", "\xC3\xA4\\"), "", true},
+        {"MS-DOS, backslashes", "dir\\sub\\deep.txt", 0, 0, {}, "deep.txt", false},
+        {"NTFS, backslashes", "dir\\sub\\deep.txt", 11, 0, {}, "deep.txt", false},
+        {"VFAT, backslashes", "dir\\sub\\deep.txt", 14, 0, {}, "deep.txt", false},
+        {"MS-DOS, backslashes and a slash", "dir/sub\\deep.txt", 0, 0, {}, "deep.txt", false},
+        {"MS-DOS, a directory with backslashes", "dir\\sub\\", 0, 0, {}, "", false},
+        {"NTFS, backslashes and flag bit 11", "d\\" + utf8, 11, 1u << 11, {}, utf8, true},
+        {"Unix, a backslash is a character",
+         "dir\\sub\\deep.txt",
+         3,
+         0,
+         {},
+         "dir\\sub\\deep",
+         false,
+         "dir\\sub\\deep.txt"},
+        {"OS X, a backslash is a character", "a\\b.txt", 19, 0, {}, "a\\b.txt", false},
         {"Unicode path field after another field", cp437, 0, 0,
          [&] {
              Image x;
@@ -539,7 +758,7 @@ TEST(BuiltArchives, ZipNamesInUtf8) {
     };
     for (const auto& c : cases) {
         // Walked by the local headers; with directory offsets that fit no local header (the
-        // directory entry is then the one of the same order and name); taken from the central
+        // directory entry is then the one they are all off by); taken from the central
         // directory after junk.
         for (const char* how : {"local headers", "shifted offsets", "central directory"}) {
             test::ZipLayout layout;
@@ -559,6 +778,7 @@ TEST(BuiltArchives, ZipNamesInUtf8) {
             SCOPED_TRACE(std::string(c.what) + ", " + how);
             ASSERT_EQ(l.Entries.size(), 2u);
             EXPECT_EQ(l.Entries[1].Name, c.name);
+            EXPECT_EQ(l.Entries[1].FullName, c.full.empty() ? c.name : c.full);
             EXPECT_EQ(l.Entries[1].NameIsUtf8, c.isUtf8);
             EXPECT_EQ(l.Entries[1].Crc, 2u);
             EXPECT_EQ(l.Status, kArcEnd);

@@ -17,8 +17,8 @@
 // OpenArchive and NextEntry also return the new status. `path` is a host path, opened as given;
 // its upper-cased form decides the kind by extension. Names and texts are bytes as stored in
 // the archive (normally code page 437); `NameIsUtf8` says when a name is UTF-8 (a ZIP marks it,
-// or was made on Unix with UTF-8 names), so the output layer can convert. Nothing is
-// decompressed and no CRC is checked.
+// or an archive made on Unix holds valid UTF-8 names), so the output layer can convert. Nothing
+// is decompressed and no CRC is checked.
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +42,12 @@ struct ArcEntry {
     std::uint32_t Stamp = 0;    // DOS date (high 16 bits) and time (low 16 bits), local time
     std::int64_t OrigSize = 0;  // 32-bit fields are read signed; Zip64 sizes as stored
     std::int64_t PackedSize = 0;
-    std::string Name;         // at most 12 characters; ZIP, ARJ, SQZ: directory stripped
-    bool NameIsUtf8 = false;  // Name is UTF-8 (ZIP: flag bit 11, a Unicode path field, Unix)
+    std::string Name;  // at most 12 characters; ZIP, ARJ, SQZ: directory stripped
+    // The whole name that Name is cut from: what masks are matched against, so that no member
+    // is missed because its shown name was cut.
+    std::string FullName;
+    bool NameIsUtf8 = false;  // both names are UTF-8 (ZIP: flag bit 11, a Unicode path field,
+                              // a Unix host; ARJ and LZH: a Unix host)
 };
 
 // Status values of ArcError().
