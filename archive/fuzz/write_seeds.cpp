@@ -77,6 +77,26 @@ int main(int argc, char** argv) {
                                       "x", 1, s, 1, 0}},
                                     names));
     }
+    {
+        // Names: Unicode path fields with "\\" (WinZip), "\\" from MS-DOS, NTFS and VFAT hosts,
+        // LZH links and UTF-8 names of a Unix host, a directory the directory lists out of order
+        // after junk.
+        Write(out / "zip", "winzip-backslashes.zip", arc::test::WinZipBackslashPaths());
+        for (const std::uint8_t host : {0, 11, 14}) {
+            Write(out / "zip", "backslashes-host" + std::to_string(host) + ".zip",
+                  arc::test::ZipBackslashNames(host));
+        }
+        Write(out / "lzh", "unix-link.lzh", arc::test::LzhUnixLinkAndNames());
+        Write(out / "arj", "unix-names.arj",
+              arc::test::ArjArchive({{"d/gr\xC3\xBC\xC3\x9F"
+                                      "e.txt",
+                                      "abc", 3, s, 7, 0}},
+                                    false, 2));
+        arc::test::ZipLayout reordered;
+        reordered.JunkAfter = {"JUNK!"};
+        reordered.DirectoryOrder = {1, 0};
+        Write(out / "zip", "junk-reordered.zip", arc::test::ZipArchive(members, reordered));
+    }
     const auto zip = arc::test::ZipArchive(members, 0);
     const auto arj = arc::test::ArjArchive(members, false);
     const auto lzh = arc::test::LzhLevel3Archive(members, 760000000, "");

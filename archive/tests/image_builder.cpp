@@ -159,24 +159,52 @@ std::vector<std::uint8_t> LzhLevel3Archive(const std::vector<Member>& members,
     return img.bytes();
 }
 
+namespace {
+// LHA's CRC-16 (polynomial 0xA001, reflected), of the header for its CRC extended header.
+std::uint16_t Crc16(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc & 1) ? static_cast<std::uint16_t>(0xA001 ^ (crc >> 1))
+                            : static_cast<std::uint16_t>(crc >> 1);
+        }
+    }
+    return crc;
+}
+
+// The Unix mode LHa for UNIX stores (extended header 0x50): a link or a directory by method
+// -lhd-, else a file.
+std::uint16_t UnixMode(const Member& m) {
+    if (m.Method != 'd') {
+        return 0100644;
+    }
+    return m.Name.find('|') != std::string::npos ? 0120777 : 040755;
+}
+}  // namespace
+
 std::vector<std::uint8_t> LzhLevel2Archive(const std::vector<Member>& members,
                                            std::uint32_t unixTime, std::string_view dir,
                                            std::uint8_t os) {
     Image img;
     for (const auto& m : members) {
-        const std::size_t nameExt = 1 + m.Name.size() + 2;
-        const std::size_t dirExt = dir.empty() ? 0 : 1 + dir.size() + 2;
-        const std::size_t total = 26 + nameExt + dirExt;
+        // Extended headers: the header's CRC, the file name, the directory, the Unix mode.
+        Image ext;
+        ext.U8(0x00).U16(0).U16(static_cast<std::uint32_t>(1 + m.Name.size() + 2));
+        ext.U8(0x01).Text(m.Name);
+        if (!dir.empty()) {
+            ext.U16(static_cast<std::uint32_t>(1 + dir.size() + 2)).U8(0x02).Text(dir);
+        }
+        ext.U16(5).U8(0x50).U16(UnixMode(m)).U16(0);
+        const std::size_t at = img.size();
         const char letter = m.Method >= 0x20 ? static_cast<char>(m.Method) : '0';
-        img.U16(static_cast<std::uint32_t>(total)).Text("-lh");
+        img.U16(static_cast<std::uint32_t>(26 + ext.size())).Text("-lh");
         img.U8(static_cast<std::uint8_t>(letter)).Text("-");
         img.U32(static_cast<std::uint32_t>(m.Data.size()));
         img.U32(static_cast<std::uint32_t>(m.OrigSize)).U32(unixTime).U8(0x20).U8(2);
-        img.U16(m.Crc).U8(os).U16(static_cast<std::uint32_t>(nameExt));
-        img.U8(0x01).Text(m.Name).U16(static_cast<std::uint32_t>(dirExt));
-        if (!dir.empty()) {
-            img.U8(0x02).Text(dir).U16(0);
-        }
+        img.U16(m.Crc).U8(os).U16(5).Append(ext.bytes());
+        const std::uint16_t crc = Crc16(img.bytes(), at, img.size());
+        img.Put(at + 27, std::string{static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8)});
         img.Text(m.Data);
     }
     img.U8(0);
@@ -310,6 +338,50 @@ std::vector<std::uint8_t> UnicodePathField(std::string_view storedName, std::str
     f.U16(0x7075).U16(static_cast<std::uint32_t>(5 + utf8.size())).U8(1);
     f.U32(Crc32(stored.bytes(), 0, stored.size())).Text(utf8);
     return f.bytes();
+}
+
+namespace {
+// A stored ZIP member of `data`, dated 1995-03-05 14:30, with its CRC-32.
+Member StoredZipMember(std::string name, std::string data) {
+    Image d;
+    d.Text(data);
+    const std::uint32_t crc = Crc32(d.bytes(), 0, d.size());
+    const auto size = static_cast<std::int32_t>(data.size());
+    return {std::move(name), std::move(data), size, Stamp(1995, 3, 5, 14, 30, 0), crc, 0};
+}
+}  // namespace
+
+std::vector<std::uint8_t> WinZipBackslashPaths() {
+    ZipLayout layout;
+    layout.Extra = {UnicodePathField("\x84/", "\xC3\xA4\\"),
+                    UnicodePathField("\x84/\x81.txt", "\xC3\xA4\\\xC3\xBC.txt")};
+    return ZipArchive({StoredZipMember("\x84/", ""), StoredZipMember("\x84/\x81.txt", "ue\n"),
+                       StoredZipMember("readme.txt", "hello\n"), StoredZipMember("b.txt", "b\n"),
+                       StoredZipMember("c.dat", "c\n")},
+                      layout);
+}
+
+std::vector<std::uint8_t> ZipBackslashNames(std::uint8_t host) {
+    ZipLayout layout;
+    layout.Host = host;
+    return ZipArchive(
+        {StoredZipMember("dir\\sub\\", ""), StoredZipMember("dir\\sub\\deep.txt", "deep\n"),
+         StoredZipMember("dir\\readme-first.txt", "readme\n")},
+        layout);
+}
+
+std::vector<std::uint8_t> LzhUnixLinkAndNames() {
+    const std::uint32_t time = 981173106;  // 2001-02-03 04:05:06 UTC
+    // The CRC-16 of "readme\n" and "smile\n", as lha lists them.
+    std::vector<std::uint8_t> lzh =
+        LzhLevel2Archive({{"readme-first.txt", "readme\n", 7, 0, 0x80C3, '0'},
+                          {"link.txt|readme-first.txt", "", 0, 0, 0, 'd'}},
+                         time, "", 'U');
+    lzh.pop_back();  // the end byte: the member in d/ follows
+    Image img;
+    img.Append(lzh).Append(LzhLevel2Archive(
+        {{"\xF0\x9F\x98\x80smile.txt", "smile\n", 6, 0, 0x1CD0, '0'}}, time, "d\xFF", 'U'));
+    return img.bytes();
 }
 
 }  // namespace arc::test

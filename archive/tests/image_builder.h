@@ -101,6 +101,17 @@ std::vector<std::uint8_t> ZipArchive(const std::vector<Member>& members, int des
 // the header, the UTF-8 name.
 std::vector<std::uint8_t> UnicodePathField(std::string_view storedName, std::string_view utf8);
 
+// Names as archivers that no tool here imitates store them, dated 1995-03-05 14:30:
+// WinZip's stored names in code page 437 with "/", and Unicode path fields with "\" (the
+// directory \x84/ as "ä\", \x84/\x81.txt as "ä\ü.txt"), beside readme.txt, b.txt and c.dat.
+std::vector<std::uint8_t> WinZipBackslashPaths();
+// A ZIP made on `host` (0 MS-DOS, 11 NTFS, 14 VFAT) with "\" as separator: the directory
+// dir\sub\, dir\sub\deep.txt and dir\readme-first.txt.
+std::vector<std::uint8_t> ZipBackslashNames(std::uint8_t host);
+// LHa for UNIX, level 2, OS 'U', dated 2001-02-03 04:05:06 UTC: readme-first.txt, the link
+// link.txt -> readme-first.txt, and d/😀smile.txt (UTF-8).
+std::vector<std::uint8_t> LzhUnixLinkAndNames();
+
 std::uint32_t Crc32(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t to);
 
 }  // namespace arc::test
