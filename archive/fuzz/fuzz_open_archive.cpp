@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arc::ArchiveFile::FromBytes(std::vector<std::uint8_t>(data, data + size)), path, entry);
     std::size_t members = 0;
     while (reader.ArcError() == arc::kArcOk) {
-        // The shown name is the start of the whole name, cut to its capacity.
         if (++members > size + 1 || entry.Name.size() > 4 * arc::kNameCapacity ||
             (!entry.NameIsUtf8 && entry.Name.size() > arc::kNameCapacity) ||
-            !entry.FullName.starts_with(entry.Name) || entry.FullName.size() > size) {
+            (!entry.CutOff.empty() && entry.Name.size() < arc::kNameCapacity) ||
+            entry.Name.size() + entry.CutOff.size() > size) {
             __builtin_trap();
         }
         reader.NextEntry(entry);

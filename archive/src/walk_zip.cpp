@@ -172,10 +172,6 @@ void ApplyZip64(std::span<const std::uint8_t> extra, bool orig, bool packed, boo
 
 // --- names -------------------------------------------------------------------------------
 
-bool HasHighBytes(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
-}
-
 // The UTF-8 name of an Info-ZIP Unicode path field, when the field belongs to the stored name
 // (its CRC-32 is the stored name's: a renaming tool that left the field behind breaks it) and
 // is well-formed UTF-8 (Info-ZIP writes DEL there as the overlong C1 BF).
@@ -219,8 +215,9 @@ void SetName(ArcEntry& e, std::string_view stored, std::uint16_t flags,
             return;
         }
     }
-    const bool backslash = stored.find('\\') != std::string_view::npos;
-    const bool hostDecidesUtf8 = !flaggedUtf8 && HasHighBytes(stored);
+    const NameBytes bytes = ScanName(stored);
+    const bool backslash = bytes.Backslash;
+    const bool hostDecidesUtf8 = !flaggedUtf8 && bytes.High;
     const std::optional<std::uint8_t> host =
         backslash || hostDecidesUtf8 ? madeBy() : std::optional<std::uint8_t>();
     NameForm form;

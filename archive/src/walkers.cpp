@@ -1,6 +1,8 @@
 #include "walkers.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "utf8.h"
@@ -46,14 +48,18 @@ void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form) {
     const std::string_view name = form.Directory == DirectoryPart::Strip
                                       ? WithoutDirectory(stored, form.Backslashes)
                                       : stored;
-    e.FullName.assign(name);
-    e.Name.assign(Capped(name, form.Utf8));
+    const std::string_view shown = Capped(name, form.Utf8);
+    e.Name.assign(shown);
+    if (shown.size() == name.size()) {
+        e.CutOff.clear();  // the usual case, and the cheaper for it
+    } else {
+        e.CutOff.assign(name.substr(shown.size()));
+    }
     e.NameIsUtf8 = form.Utf8;
 }
 
 bool UnixNameIsUtf8(std::string_view stored) {
-    return std::any_of(stored.begin(), stored.end(), [](char c) { return (c & 0x80) != 0; }) &&
-           utf8::IsValid(stored);
+    return ScanName(stored).High && utf8::IsValid(stored);
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -63,9 +64,10 @@ const Walker* WalkerFor(ArcKind kind);
 // before the archive, a self-extractor stub of unknown length).
 inline constexpr std::int64_t kHeaderSearchLimit = 64 * 1024;
 
-// How a stored name becomes ArcEntry::FullName and ArcEntry::Name: its directory part
-// stripped or kept, "\" a separator as "/" is or an ordinary character, its bytes UTF-8 or code
-// page 437. Name is FullName cut to kNameCapacity characters (never inside a UTF-8 sequence).
+// How a stored name becomes ArcEntry::Name and CutOff: its directory part stripped or kept,
+// "\" a separator as "/" is or an ordinary character, its bytes UTF-8 or code page 437. Name
+// is the whole name cut to kNameCapacity characters (never inside a UTF-8 sequence), CutOff
+// the rest.
 enum class DirectoryPart { Strip, Keep };
 enum class Backslash { Character, Separator };
 struct NameForm {
@@ -74,6 +76,33 @@ struct NameForm {
     bool Utf8 = false;
 };
 void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form);
+
+// What a stored name holds that its reading depends on: bytes above 0x7F, a "\\".
+struct NameBytes {
+    bool High = false;
+    bool Backslash = false;
+};
+inline NameBytes ScanName(std::string_view stored) {
+    // Every member's name is scanned: eight bytes at a time, a "\\" found as a zero byte of
+    // the word XOR eight backslashes.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    constexpr std::uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
+    std::uint64_t high = 0, zero = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= stored.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, stored.data() + i, 8);
+        const std::uint64_t x = word ^ kBackslashes;
+        high |= word;
+        zero |= (x - kOnes) & ~x;
+    }
+    bool backslash = false;
+    for (; i < stored.size(); ++i) {
+        high |= static_cast<unsigned char>(stored[i]);
+        backslash |= stored[i] == '\\';
+    }
+    return {(high & kHighs) != 0, backslash || (zero & kHighs) != 0};
+}
 
 // Whether a name written on a Unix host is UTF-8, as the archivers there write the file
 // system's names: it has bytes above 0x7F and all of it is well-formed UTF-8.

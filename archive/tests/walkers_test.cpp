@@ -248,7 +248,7 @@ TEST(RealArchives, NamesOfTodaysArchivers) {
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             const ArcEntry& e = l.Entries[i];
             EXPECT_EQ(e.Name, c.names[i].Shown) << "entry " << i;
-            EXPECT_EQ(e.FullName, c.names[i].Full) << "entry " << i;
+            EXPECT_EQ(WholeName(e), c.names[i].Full) << "entry " << i;
             EXPECT_EQ(e.NameIsUtf8, c.names[i].Utf8) << "entry " << i;
             EXPECT_EQ(e.OrigSize, c.names[i].Size) << "entry " << i;
             EXPECT_EQ(e.Crc, c.names[i].Crc) << "entry " << i;
@@ -496,7 +496,7 @@ TEST(BuiltArchives, LzhLinksAndNamesOfUnixHosts) {
         const Listing l = ListBytes(c.archive, "x.lzh");
         ASSERT_EQ(l.Entries.size(), 1u);
         EXPECT_EQ(l.Entries[0].Name, c.name);
-        EXPECT_EQ(l.Entries[0].FullName, c.full);
+        EXPECT_EQ(WholeName(l.Entries[0]), c.full);
         EXPECT_EQ(l.Entries[0].NameIsUtf8, c.utf8);
         EXPECT_EQ(l.Entries[0].OrigSize, 0);
         EXPECT_EQ(l.Entries[0].Stamp, stamp);
@@ -547,7 +547,7 @@ TEST(BuiltArchives, ArjNamesOfUnixHosts) {
         ASSERT_EQ(l.Entries.size(), 1u);
         EXPECT_EQ(l.Entries[0].Name, c.name);
         EXPECT_EQ(l.Entries[0].NameIsUtf8, c.utf8);
-        EXPECT_EQ(l.Entries[0].FullName, c.stored.substr(c.stored.find('/') + 1));
+        EXPECT_EQ(WholeName(l.Entries[0]), c.stored.substr(c.stored.find('/') + 1));
     }
 }
 
@@ -778,7 +778,7 @@ TEST(BuiltArchives, ZipNamesInUtf8AndTheirSeparators) {
             SCOPED_TRACE(std::string(c.what) + ", " + how);
             ASSERT_EQ(l.Entries.size(), 2u);
             EXPECT_EQ(l.Entries[1].Name, c.name);
-            EXPECT_EQ(l.Entries[1].FullName, c.full.empty() ? c.name : c.full);
+            EXPECT_EQ(WholeName(l.Entries[1]), c.full.empty() ? c.name : c.full);
             EXPECT_EQ(l.Entries[1].NameIsUtf8, c.isUtf8);
             EXPECT_EQ(l.Entries[1].Crc, 2u);
             EXPECT_EQ(l.Status, kArcEnd);

@@ -43,12 +43,17 @@ struct ArcEntry {
     std::int64_t OrigSize = 0;  // 32-bit fields are read signed; Zip64 sizes as stored
     std::int64_t PackedSize = 0;
     std::string Name;  // at most 12 characters; ZIP, ARJ, SQZ: directory stripped
-    // The whole name that Name is cut from: what masks are matched against, so that no member
-    // is missed because its shown name was cut.
-    std::string FullName;
+    // What was cut off the end of the whole name to make Name (mostly nothing). Masks match the
+    // whole name, WholeName(entry), so that no member is missed because its shown name is cut.
+    std::string CutOff;
     bool NameIsUtf8 = false;  // both names are UTF-8 (ZIP: flag bit 11, a Unicode path field,
                               // a Unix host; ARJ and LZH: a Unix host)
 };
+
+// The member's whole name: Name and what was cut off it.
+inline std::string WholeName(const ArcEntry& entry) {
+    return entry.Name + entry.CutOff;
+}
 
 // Status values of ArcError().
 inline constexpr std::uint8_t kArcOk = 0;

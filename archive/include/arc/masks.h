@@ -3,7 +3,7 @@
 // DOS-style name masks: "*", "?" (also matching missing characters at the end), "$" (any archive
 // extension) and, in the lister, exclusion masks starting with "-". Masks and names are code
 // page 437 bytes; both are upper-cased here. Names are compared whole, never cut: archive
-// members by their whole names (ArcEntry::FullName), not the 12 characters shown.
+// members by their whole names (arc::WholeName), not the 12 characters shown.
 
 #include <cstddef>
 #include <string>
