@@ -1,8 +1,6 @@
 #include "walkers.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "utf8.h"

@@ -77,13 +77,13 @@ struct NameForm {
 };
 void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form);
 
-// What a stored name holds that its reading depends on: bytes above 0x7F, a "\\".
+// What a stored name holds that its reading depends on: bytes above 0x7F, a "\".
 struct NameBytes {
     bool High = false;
     bool Backslash = false;
 };
 inline NameBytes ScanName(std::string_view stored) {
-    // Every member's name is scanned: eight bytes at a time, a "\\" found as a zero byte of
+    // Every member's name is scanned: eight bytes at a time, a "\" found as a zero byte of
     // the word XOR eight backslashes.
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     constexpr std::uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
