@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "utf8.h"
-
 ARC_BEGIN_NAMESPACE
 namespace detail {
 
@@ -54,10 +52,6 @@ void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form) {
         e.CutOff.assign(name.substr(shown.size()));
     }
     e.NameIsUtf8 = form.Utf8;
-}
-
-bool UnixNameIsUtf8(std::string_view stored) {
-    return ScanName(stored).High && utf8::IsValid(stored);
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include "arc/archive.h"
 #include "arc/archive_file.h"
 #include "arc/kinds.h"
+#include "utf8.h"
 
 ARC_BEGIN_NAMESPACE
 namespace detail {
@@ -77,36 +78,54 @@ struct NameForm {
 };
 void SetStoredName(ArcEntry& e, std::string_view stored, NameForm form);
 
+// Names are scanned eight bytes at a time: every member's name is, and they are short.
+inline constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+inline bool HasHighBytes(std::string_view stored) {
+    std::uint64_t all = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= stored.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, stored.data() + i, 8);
+        all |= word;
+    }
+    for (; i < stored.size(); ++i) {
+        all |= static_cast<unsigned char>(stored[i]);
+    }
+    return (all & kHighBits) != 0;
+}
+
 // What a stored name holds that its reading depends on: bytes above 0x7F, a "\".
 struct NameBytes {
     bool High = false;
     bool Backslash = false;
 };
 inline NameBytes ScanName(std::string_view stored) {
-    // Every member's name is scanned: eight bytes at a time, a "\" found as a zero byte of
-    // the word XOR eight backslashes.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    constexpr std::uint64_t kBackslashes = kOnes * static_cast<unsigned char>('\\');
-    std::uint64_t high = 0, zero = 0;
+    // A "\" is a zero byte of the word XOR eight backslashes.
+    constexpr std::uint64_t kBackslashes = kEveryByte * static_cast<unsigned char>('\\');
+    std::uint64_t all = 0, zero = 0;
     std::size_t i = 0;
     for (; i + 8 <= stored.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, stored.data() + i, 8);
         const std::uint64_t x = word ^ kBackslashes;
-        high |= word;
-        zero |= (x - kOnes) & ~x;
+        all |= word;
+        zero |= (x - kEveryByte) & ~x;
     }
     bool backslash = false;
     for (; i < stored.size(); ++i) {
-        high |= static_cast<unsigned char>(stored[i]);
+        all |= static_cast<unsigned char>(stored[i]);
         backslash |= stored[i] == '\\';
     }
-    return {(high & kHighs) != 0, backslash || (zero & kHighs) != 0};
+    return {(all & kHighBits) != 0, backslash || (zero & kHighBits) != 0};
 }
 
 // Whether a name written on a Unix host is UTF-8, as the archivers there write the file
 // system's names: it has bytes above 0x7F and all of it is well-formed UTF-8.
-bool UnixNameIsUtf8(std::string_view stored);
+inline bool UnixNameIsUtf8(std::string_view stored) {
+    return HasHighBytes(stored) && utf8::IsValid(stored);
+}
 
 }  // namespace detail
 ARC_END_NAMESPACE
