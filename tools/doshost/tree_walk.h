@@ -7,10 +7,11 @@
 // alone decides what is printed, paused, abandoned or entered. Reading threads work ahead of it
 // in the same order: they open and read directories, sort them, and do the program's work on
 // the files it wants (a status call, the headers of an archive), so that the printing walk
-// mostly finds its next entry ready. How far they may run ahead is bounded, and so is the number
-// of open directory handles: directories are opened relative to their parent's handle, so no
-// path length limits the depth, and a handle given up for a while is opened again from its
-// parent (checked to be the same directory) when it is needed.
+// mostly finds its next entry ready. How far they may run ahead is bounded, and so are the
+// descriptors they hold: directories are opened relative to their parent's handle, so no path
+// length limits the depth, and a handle given up for a while is opened again from its parent
+// (checked to be the same directory) when it is needed. The walk is the same with and without
+// reading threads while the tree stands still, whatever descriptors and CPUs the process has.
 //
 // A walk does not enter directories on the kernel's virtual file systems (proc, sysfs, devtmpfs
 // and the like) from another file system, wherever they are mounted, nor a directory it has
@@ -34,7 +35,8 @@ class FileResult {
 
 // The program's reading on one thread. Each reading thread makes its own before its first read,
 // and the printing walk its own when it first reads, so a reader may keep state of its own (an
-// archive library's reader); it is used on that thread only.
+// archive library's reader); it is used on that thread only. A read may open one file at a
+// time besides the directory's handle: the walk's count of descriptors holds room for that.
 class FileReader {
   public:
     virtual ~FileReader() = default;
@@ -111,7 +113,8 @@ struct WalkOptions {
 };
 
 // The reading threads of a walk: DOSHOST_WALK_THREADS when it is set to a number, otherwise one
-// per core, at most 16.
+// per CPU the process may use (none on a single CPU, where the printing walk reads fastest
+// alone), at most 16. A walk runs fewer when the free descriptors do not suffice for them.
 unsigned DefaultWalkThreads();
 
 struct WalkEntry {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "walk_test_support.h"
@@ -30,15 +35,22 @@ struct Content : FileResult {
     std::string path;
 };
 
-// Reads a wanted file's content through the directory's handle.
+// Reads a wanted file's content through the directory's handle, or only its size, which needs
+// no descriptor of its own.
 class ContentReader : public FileReader {
   public:
-    explicit ContentReader(std::atomic<int>& reads) : reads_(reads) {}
+    ContentReader(std::atomic<int>& reads, bool size_only) : reads_(reads), size_only_(size_only) {}
     std::unique_ptr<FileResult> Read(int dir_fd, std::string_view name, const std::string& path,
                                      unsigned) override {
         ++reads_;
         auto result = std::make_unique<Content>();
         result->path = path;
+        if (size_only_) {
+            struct stat st {};
+            const bool found = fstatat(dir_fd, std::string(name).c_str(), &st, 0) == 0;
+            result->text = found ? "size " + std::to_string(st.st_size) : "no size";
+            return result;
+        }
         const int fd = openat(dir_fd, std::string(name).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             char buffer[256];
@@ -51,20 +63,25 @@ class ContentReader : public FileReader {
 
   private:
     std::atomic<int>& reads_;
+    const bool size_only_;
 };
 
 // Wants the files whose names end in ".w".
 class ReadWanted : public FileWork {
   public:
+    explicit ReadWanted(bool size_only = false) : size_only_(size_only) {}
     unsigned Interest(std::string_view, std::string_view name) override {
         return name.size() >= 2 && name.substr(name.size() - 2) == ".w" ? 1 : 0;
     }
     std::unique_ptr<FileReader> NewReader() override {
         ++readers;
-        return std::make_unique<ContentReader>(reads);
+        return std::make_unique<ContentReader>(reads, size_only_);
     }
     std::atomic<int> readers{0};
     std::atomic<int> reads{0};
+
+  private:
+    const bool size_only_;
 };
 
 struct WalkPlan {
@@ -72,6 +89,8 @@ struct WalkPlan {
     bool recurse = true;
     std::string skip_prefix;     // directories whose names begin so are not entered
     std::size_t stop_after = 0;  // entries taken before the walk is given up (0: all)
+    bool size_only = false;      // the work reads sizes, not contents
+    std::function<void(std::size_t)> after_entry = {};  // called with the number of entries taken
 };
 
 WalkPlan Plan(unsigned threads, bool recurse = true) {
@@ -84,7 +103,7 @@ WalkPlan Plan(unsigned threads, bool recurse = true) {
 // The walk as lines: the directory's number, the entry's path, and for a directory whether it
 // was entered, for a file what the work read.
 std::vector<std::string> Transcript(const std::string& root, const WalkPlan& plan) {
-    ReadWanted work;
+    ReadWanted work(plan.size_only);
     TreeWalk walk(root, work, WalkOptions{plan.recurse, plan.threads});
     std::vector<std::string> lines;
     WalkEntry entry;
@@ -99,6 +118,9 @@ std::vector<std::string> Transcript(const std::string& root, const WalkPlan& pla
             line += " {" + content.text + "|" + content.path + "}";
         }
         lines.push_back(line);
+        if (plan.after_entry) {
+            plan.after_entry(lines.size());
+        }
         if (plan.stop_after != 0 && lines.size() == plan.stop_after) {
             break;
         }
@@ -176,23 +198,6 @@ TEST_F(TreeWalkTest, MissingStartDirectoryHasNoEntries) {
         EXPECT_TRUE(Transcript(root_ + "none/", Plan(threads)).empty());
     }
 }
-
-// Lowers the limit of open files for the life of the object.
-class FileLimit {
-  public:
-    explicit FileLimit(rlim_t limit) {
-        getrlimit(RLIMIT_NOFILE, &saved_);
-        rlimit lower = saved_;
-        lower.rlim_cur = limit;
-        setrlimit(RLIMIT_NOFILE, &lower);
-    }
-    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
-    FileLimit(const FileLimit&) = delete;
-    FileLimit& operator=(const FileLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
 
 TEST_F(TreeWalkTest, DeeperThanAPathCanBeWithFewHandles) {
     // 120 levels of 60-character names: the bottom lies 7,000 characters deep, and a walk that
@@ -290,6 +295,119 @@ TEST_F(TreeWalkTest, ReadingThreadsChangeNothingOfTheWalk) {
                 << threads << " threads, skipping '" << plan.skip_prefix << "'";
             EXPECT_EQ(OpenHandles(), before);
         }
+    }
+}
+
+// Whatever descriptors are left to the process, the walk with threads is the walk without: the
+// threads and the handles they keep are fitted to them.
+TEST_F(TreeWalkTest, FewFreeDescriptorsChangeNothingOfTheWalk) {
+    MakeRandomTree(root_, 14);
+    const std::vector<std::string> alone = Transcript(root_, Plan(0));
+    const std::size_t before = OpenHandles();
+    for (rlim_t limit = before + 4; limit <= 48; ++limit) {
+        FileLimit lower(limit);
+        for (const unsigned threads : {0u, 16u}) {
+            EXPECT_EQ(Transcript(root_, Plan(threads)), alone)
+                << "limit " << limit << ", " << threads << " threads";
+        }
+        EXPECT_EQ(OpenHandles(), before);
+    }
+    // A parent's descriptors left open: 20 free of 1,024.
+    FileLimit lower(1024);
+    HeldDescriptors held(20);
+    EXPECT_EQ(Transcript(root_, Plan(16)), alone) << "20 of 1024 free";
+}
+
+// Descriptors that run out for a while (the program holds them all) lose no directory and no
+// file: a reading thread that finds none leaves its job to the printing walk.
+TEST_F(TreeWalkTest, DescriptorsRunningOutForAWhileLoseNothing) {
+    MakeRandomTree(root_, 15);
+    WalkPlan plan = Plan(0);
+    plan.size_only = true;
+    const std::vector<std::string> alone = Transcript(root_, plan);
+    plan.threads = 16;
+    const FileLimit lower(OpenHandles() + 64);
+    plan.after_entry = [](std::size_t taken) {
+        if (taken % 700 == 1) {
+            const HeldDescriptors all(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(Transcript(root_, plan), alone) << "run " << run;
+    }
+}
+
+// Runs the calling thread, and the threads it starts, on the first `n` CPUs it may use.
+class CpuLimit {
+  public:
+    explicit CpuLimit(int n) {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < n; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &fewer);
+                ++kept;
+            }
+        }
+        sched_setaffinity(0, sizeof fewer, &fewer);
+    }
+    ~CpuLimit() { sched_setaffinity(0, sizeof saved_, &saved_); }
+    CpuLimit(const CpuLimit&) = delete;
+    CpuLimit& operator=(const CpuLimit&) = delete;
+
+  private:
+    cpu_set_t saved_{};
+};
+
+// The setting of the environment variable for the life of the object; nullptr: unset.
+class Environment {
+  public:
+    Environment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+        }
+        value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~Environment() { saved_ ? setenv(name_, saved_->c_str(), 1) : unsetenv(name_); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(WalkThreads, OnePerUsableCpuAndNoneOnASingleOne) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const Environment unset("DOSHOST_WALK_THREADS", nullptr);
+    {
+        const CpuLimit one(1);
+        EXPECT_EQ(DefaultWalkThreads(), 0u);
+    }
+    if (CPU_COUNT(&all) >= 3) {
+        const CpuLimit three(3);
+        EXPECT_EQ(DefaultWalkThreads(), 3u);
+    }
+    const struct {
+        const char* setting;
+        unsigned threads;
+    } settings[] = {{"5", 5}, {"0", 0}, {"40", 16}};
+    const CpuLimit one(1);
+    for (const auto& s : settings) {
+        const Environment set("DOSHOST_WALK_THREADS", s.setting);
+        EXPECT_EQ(DefaultWalkThreads(), s.threads) << s.setting;
+    }
+}
+
+TEST_F(TreeWalkTest, ThreadsOnASingleCpuChangeNothingOfTheWalk) {
+    MakeRandomTree(root_, 16);
+    const std::vector<std::string> alone = Transcript(root_, Plan(0));
+    const CpuLimit one(1);
+    for (const unsigned threads : {1u, 16u}) {
+        EXPECT_EQ(Transcript(root_, Plan(threads)), alone) << threads << " threads";
     }
 }
 

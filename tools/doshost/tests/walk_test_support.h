@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,53 @@ class Mount {
     std::string target_;
     bool ok_ = false;
     std::string error_;
+};
+
+// Lowers the limit of open files for the life of the object.
+class FileLimit {
+  public:
+    explicit FileLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    FileLimit(const FileLimit&) = delete;
+    FileLimit& operator=(const FileLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+// Holds descriptors open for the life of the object (or until Release), as a parent's left to
+// a program: all but `left` of those the limit allows.
+class HeldDescriptors {
+  public:
+    explicit HeldDescriptors(std::size_t left) {
+        std::vector<int> taken;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            taken.push_back(fd);
+        }
+        for (std::size_t i = 0; i < left && !taken.empty(); ++i) {
+            close(taken.back());
+            taken.pop_back();
+        }
+        fds_ = std::move(taken);
+    }
+    ~HeldDescriptors() { Release(); }
+    HeldDescriptors(const HeldDescriptors&) = delete;
+    HeldDescriptors& operator=(const HeldDescriptors&) = delete;
+
+    void Release() {
+        for (const int fd : fds_) {
+            close(fd);
+        }
+        fds_.clear();
+    }
+
+  private:
+    std::vector<int> fds_;
 };
 
 }  // namespace dos
