@@ -10,8 +10,8 @@
 # BENCH_BASELINE=dir adds the kaz and fahn in that directory (an older build) as peers.
 # BENCH_ROUNDS (default 7) sets the rounds; BENCH_MACHINE=0 leaves out the rows that walk the
 # whole machine and a cold /usr (they run first, before the generated data adds to the machine's
-# trees). Needs zip, unzip, bsdtar (libarchive-tools) and find; fd (fd-find) and ugrep are timed
-# where installed.
+# trees). Needs zip, unzip, bsdtar (libarchive-tools), find and taskset; fd (fd-find) and ugrep
+# are timed where installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -26,7 +26,7 @@ kaz=$(realpath "$build/tools/kaz/kaz")
 fahn=$(realpath "$build/tools/fahn/fahn")
 baseline=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
 rounds=${BENCH_ROUNDS:-7}
-for tool in zip unzip zipinfo bsdtar find; do
+for tool in zip unzip zipinfo bsdtar find taskset; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 fd=$(command -v fdfind || command -v fd || true)
@@ -160,6 +160,23 @@ for d in $(seq -w 1 100); do
     for f in $(seq -w 1 20); do cp small.zip "mixed/d$d/a$f.zip"; done
 done
 
+# A chain of 5,000 directories with a file in each: the walk can only go one level at a time.
+# It is made 1,000 levels at a time from the bottom up, as no path may be longer than 4,096 bytes.
+make_chain() {
+    local left i p
+    for ((left = $1; left > 0; left -= 1000)); do
+        p=c
+        for ((i = 1; i < 1000; i++)); do p+=/d; done
+        mkdir -p "$p"
+        p=c
+        for ((i = 0; i < 1000; i++)); do : >"$p/f.txt"; p+=/d; done
+        if [ -d d ]; then mv d "${p%/d}/"; fi
+        mv c d
+    done
+    mv d chain
+}
+make_chain 5000
+
 mapfile -d '' peers < <(present "unzip -l big.zip" "zipinfo big.zip" "bsdtar -tvf big.zip")
 row "ZIP with 100,000 members" "$kaz big.zip" "${peers[@]}"
 
@@ -178,6 +195,17 @@ row "200,000 files by name (-n)" "$fahn -n 'files/*.txt'" "${peers[@]}"
 mapfile -d '' peers < <(present "find files -iname '*.txt'" \
     "${old_fahn:+$old_fahn 'files/*.txt'}")
 row "200,000 files by name, archives looked into" "$fahn 'files/*.txt'" "${peers[@]}"
+
+# Reading threads neither help nor may hurt where a thread cannot run beside the printing walk
+# (one CPU) or where each level waits for the one above (the chain).
+mapfile -d '' peers < <(present "env DOSHOST_WALK_THREADS=0 taskset -c 0 $fahn -n 'files/*.txt'" \
+    "taskset -c 0 find files -iname '*.txt'" \
+    "${old_fahn:+taskset -c 0 $old_fahn -n 'files/*.txt'}")
+row "200,000 files by name (-n), one CPU" "taskset -c 0 $fahn -n 'files/*.txt'" "${peers[@]}"
+
+mapfile -d '' peers < <(present "env DOSHOST_WALK_THREADS=0 $fahn 'chain/*.txt'" \
+    "find chain -name '*.txt'" "${old_fahn:+$old_fahn 'chain/*.txt'}")
+row "A chain of 5,000 directories, a find in each" "$fahn 'chain/*.txt'" "${peers[@]}"
 
 mapfile -d '' peers < <(present "${ugrep:+$ugrep -z -r -l -g '*.txt' '' mixed}" \
     "find mixed -iname '*.txt'; find mixed -name '*.zip' -exec unzip -l {} ';'" \

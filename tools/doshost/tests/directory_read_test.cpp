@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 class DirectoryReadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dirread.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
+        root_ = MakeTestDirectory("dirread");
+        ASSERT_FALSE(root_.empty());
     }
     void TearDown() override { RemoveTree(root_); }
     void Files(const std::vector<std::string>& names) {

@@ -64,9 +64,8 @@ class DirectoryHandlesTest : public ::testing::Test {
     // The start directory, a, a/b and a/b/c, each known by device and inode; only the start
     // directory's handle open, pinned.
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "handles.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
+        root_ = MakeTestDirectory("handles");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ + "a/b/c");
         dirs_.resize(4);
         std::string path = root_;

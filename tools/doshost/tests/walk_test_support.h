@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +44,15 @@ inline void RemoveTreeAt(int parent, const char* name) {
 
 inline void RemoveTree(const std::string& path) {
     RemoveTreeAt(AT_FDCWD, path.c_str());
+}
+
+// A new empty directory for a test, named after `prefix`; its path ends in "/". Empty when it
+// cannot be made.
+inline std::string MakeTestDirectory(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
 }
 
 // Makes the mounts of this test process its own, so that a test's mounts vanish with it; false,
