@@ -404,12 +404,13 @@ std::shared_ptr<Job> ReadAhead::QueueFileJobs(Node& node) {
     return first;
 }
 
-// The printing walk enters a directory's first subdirectory right after the directory's read
+// The printing walk enters a directory's only subdirectory right after the directory's read
 // when no file of interest comes before it. When it reads the directory itself or waits for it,
-// that subdirectory is left to it: a reading thread could not be done with it sooner, and the
-// printing walk would wait for it.
+// that subdirectory is left to it: a reading thread could not be done with it sooner, the
+// printing walk would wait for it, and the threads have nothing else of the directory to read
+// meanwhile (so that a chain of directories is not handed from thread to thread at each level).
 bool ReadAhead::LeadingSubdirectoryForPrinting(const Node& node, bool printing) const {
-    if (node.subdirs.empty() || !(printing || awaited_ == node.read.get())) {
+    if (node.subdirs.size() != 1 || !(printing || awaited_ == node.read.get())) {
         return false;
     }
     return node.jobs.empty() || node.subdirs.front() < node.jobs.front()->files.front();
