@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<Job>> JobsOf(DirectoryRead& read, const std::shared_
     std::vector<std::shared_ptr<Job>> jobs;
     jobs.reserve(read.batches.size());
     for (FileBatch& batch : read.batches) {
-        jobs.push_back(std::make_shared<Job>(Job::Kind::ReadFiles, node));
+        const WalkPlace first{&node->place, batch.files.front()};
+        jobs.push_back(std::make_shared<Job>(Job::Kind::ReadFiles, node, first));
         jobs.back()->files = std::move(batch.files);
     }
     return jobs;
@@ -303,6 +304,11 @@ ReadAhead::Outcome ReadAhead::ReadDirectory(Job& job, Lock& lock, FileReader& re
         jobs.front()->state = Job::State::Ready;
         --jobs_left;
     }
+    std::vector<std::shared_ptr<Node>> children;
+    if (read.searchable) {
+        const std::size_t first_batch = std::min(kChildBatch, read.subdirs.size());
+        children = NewChildNodes(job.node, *read.listing, read.subdirs, 0, first_batch);
+    }
     // A directory that leaves no work behind gives up its handle now, outside the lock.
     const bool needs_handle = parent == nullptr || jobs_left > 0 || !read.subdirs.empty();
     if (read.fd >= 0 && (!read.searchable || !needs_handle)) {
@@ -316,7 +322,8 @@ ReadAhead::Outcome ReadAhead::ReadDirectory(Job& job, Lock& lock, FileReader& re
     if (read.no_descriptor && !printing) {
         return {true, nullptr};
     }
-    return {false, Publish(job.node, std::move(read), std::move(jobs), jobs_left, printing)};
+    return {false, Publish(job.node, std::move(read), std::move(jobs), std::move(children),
+                           jobs_left, printing)};
 }
 
 // The listing, read without the lock; the printing walk makes room when descriptors run out.
@@ -343,12 +350,14 @@ DirectoryRead ReadAhead::ReadListing(const Node& node, int parent_fd, Lock& lock
 // still to be read, marked running.
 std::shared_ptr<Job> ReadAhead::Publish(const std::shared_ptr<Node>& node_ptr, DirectoryRead read,
                                         std::vector<std::shared_ptr<Job>> jobs,
+                                        std::vector<std::shared_ptr<Node>> children,
                                         std::size_t jobs_left, bool printing) {
     Node& node = *node_ptr;
     if (node.handle.retired || !read.searchable) {
         if (read.fd >= 0) {
             close(read.fd);
         }
+        DropUnused(children);
         return nullptr;
     }
     const int fd = read.fd;
@@ -357,7 +366,7 @@ std::shared_ptr<Job> ReadAhead::Publish(const std::shared_ptr<Node>& node_ptr, D
     std::shared_ptr<Job> first = QueueFileJobs(node);
     // Its jobs of files need the handle, and so do its subdirectories still to be made.
     node.handle.work_ahead = jobs_left + (node.subdirs.empty() ? 0 : 1);
-    MakeChildren(node, kChildBatch, !LeadingSubdirectoryForPrinting(node, printing));
+    AddChildren(node, std::move(children), !LeadingSubdirectoryForPrinting(node, printing));
     if (node.parent == nullptr) {
         handles_.Pin(node.handle);  // so that every other handle can be opened from it
     }
@@ -468,22 +477,30 @@ void ReadAhead::Queue(const std::shared_ptr<Job>& job) {
     }
 }
 
-// Makes the subdirectories of a published directory up to (not including) `until`, each with
-// the job that reads it, queued but for a first one left to the printing walk; the caller wakes
-// the reading threads.
-void ReadAhead::MakeChildren(Node& node, std::size_t until, bool queue_first) {
+// Makes the subdirectories of a published directory up to (not including) `until`; the caller
+// wakes the reading threads.
+void ReadAhead::MakeChildren(Node& node, std::size_t until) {
     const std::size_t end = std::min(until, node.subdirs.size());
-    if (node.made >= end || node.handle.retired) {
+    if (node.made < end && !node.handle.retired) {
+        AddChildren(node, NewChildNodes(node.shared_from_this(), *node.listing, node.subdirs,
+                                        node.made, end));
+    }
+}
+
+// Gives a published directory the next of its subdirectories, each read queued but for a first
+// one left to the printing walk.
+void ReadAhead::AddChildren(Node& node, std::vector<std::shared_ptr<Node>> children,
+                            bool queue_first) {
+    if (children.empty()) {
         return;
     }
-    const std::shared_ptr<Node> self = node.shared_from_this();
-    for (; node.made < end; ++node.made) {
-        std::shared_ptr<Node> child = NewChildNode(self, static_cast<std::uint32_t>(node.made));
+    for (std::shared_ptr<Node>& child : children) {
         if (node.made > 0 || queue_first) {
             Queue(child->read);
         }
         handles_.WorkAhead(node.handle);
         node.children.push_back(std::move(child));
+        ++node.made;
     }
     if (node.made == node.subdirs.size()) {
         WorkOver(node);  // the subdirectories still to be made

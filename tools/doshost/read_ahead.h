@@ -101,7 +101,8 @@ class ReadAhead {
     Outcome ReadDirectory(Job& job, Lock& lock, FileReader& reader, bool printing);
     DirectoryRead ReadListing(const Node& node, int parent_fd, Lock& lock, bool printing);
     std::shared_ptr<Job> Publish(const std::shared_ptr<Node>& node, DirectoryRead read,
-                                 std::vector<std::shared_ptr<Job>> jobs, std::size_t jobs_left,
+                                 std::vector<std::shared_ptr<Job>> jobs,
+                                 std::vector<std::shared_ptr<Node>> children, std::size_t jobs_left,
                                  bool printing);
     Outcome ReadFiles(Job& job, Lock& lock, FileReader& reader, bool printing);
     Acquired Acquire(HandledDirectory& dir, Lock& lock, bool printing);
@@ -111,7 +112,9 @@ class ReadAhead {
     void TakeRead(Node& node, DirectoryRead read);
     std::shared_ptr<Job> QueueFileJobs(Node& node);
     bool LeadingSubdirectoryForPrinting(const Node& node, bool printing) const;
-    void MakeChildren(Node& node, std::size_t until, bool queue_first = true);
+    void MakeChildren(Node& node, std::size_t until);
+    void AddChildren(Node& node, std::vector<std::shared_ptr<Node>> children,
+                     bool queue_first = true);
     void Starting(const Job& job);
     void Finished(const Job& job);
     void WorkOver(Node& node);
@@ -122,7 +125,7 @@ class ReadAhead {
 
     struct Later {
         bool operator()(const std::shared_ptr<Job>& a, const std::shared_ptr<Job>& b) const {
-            return ComesBefore(PlaceOf(*b), PlaceOf(*a));
+            return ComesBefore(b->place, a->place);
         }
     };
 

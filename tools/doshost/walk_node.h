@@ -33,20 +33,19 @@ struct Job {
         Dropped,  // given up with what it read
     };
 
-    Job(Kind k, std::shared_ptr<Node> n) : kind(k), node(std::move(n)) {}
+    Job(Kind k, std::shared_ptr<Node> n, WalkPlace at) : kind(k), node(std::move(n)), place(at) {}
 
     const Kind kind;
     const std::shared_ptr<Node> node;
+    // Its place in the order of the walk: a directory's read stands at its entry in the parent,
+    // a batch of files at its first file.
+    const WalkPlace place;
     std::vector<std::uint32_t> files;  // ReadFiles: entry indices
     std::vector<std::unique_ptr<FileResult>> results;
     // Changed under the walk's lock; the printing walk looks without it for Ready.
     std::atomic<State> state = State::Queued;
     std::size_t entries_ahead = 0;  // the entries it counted in the bound of work ahead
 };
-
-// The place of a job in the order of the walk: a directory's read stands at its entry in the
-// parent, a batch of files at its first file.
-WalkPlace PlaceOf(const Job& job);
 
 // A directory of the walk.
 struct Node : std::enable_shared_from_this<Node> {
@@ -75,7 +74,14 @@ struct Node : std::enable_shared_from_this<Node> {
 
 // The start directory `root`, with the job that reads it.
 std::shared_ptr<Node> NewStartNode(const std::string& root);
-// The subdirectory `ordinal` of the published directory `parent`, with the job that reads it.
-std::shared_ptr<Node> NewChildNode(const std::shared_ptr<Node>& parent, std::uint32_t ordinal);
+// The subdirectories `from` to `to` (not included) of the directory `parent` whose listing is
+// `listing`, with the jobs that read them. Until they are given to the directory, only their
+// reads hold them (see DropUnused).
+std::vector<std::shared_ptr<Node>> NewChildNodes(const std::shared_ptr<Node>& parent,
+                                                 const DirSearch& listing,
+                                                 const std::vector<std::uint32_t>& subdirs,
+                                                 std::size_t from, std::size_t to);
+// Lets go of nodes made and never given to their directory.
+void DropUnused(std::vector<std::shared_ptr<Node>>& nodes);
 
 }  // namespace dos::walk

@@ -23,10 +23,33 @@ struct WalkPlace {
 };
 
 // The place of a directory's own entry in its parent, where the walk comes to it.
-WalkPlace EntryOf(const DirectoryPlace& dir);
+inline WalkPlace EntryOf(const DirectoryPlace& dir) {
+    return {dir.parent, dir.index};
+}
 
 // Whether the walk comes to `a` before `b`. A directory's entry comes before every entry inside
-// it. Costs the steps from the deeper place up to the nearest directory the two share.
-bool ComesBefore(WalkPlace a, WalkPlace b);
+// it. Costs the steps from the deeper place up to the nearest directory the two share. Inline:
+// the queue of a walk compares places under its lock.
+inline bool ComesBefore(WalkPlace a, WalkPlace b) {
+    if (a.dir == nullptr || b.dir == nullptr) {
+        return a.dir == nullptr && b.dir != nullptr;
+    }
+    bool b_deeper = false;
+    while (a.dir->depth > b.dir->depth) {
+        a = EntryOf(*a.dir);
+    }
+    while (b.dir->depth > a.dir->depth) {
+        b = EntryOf(*b.dir);
+        b_deeper = true;
+    }
+    while (a.dir != b.dir) {
+        a = EntryOf(*a.dir);
+        b = EntryOf(*b.dir);
+    }
+    if (a.index != b.index) {
+        return a.index < b.index;
+    }
+    return b_deeper;  // b lies inside the directory of a's entry: that entry comes first
+}
 
 }  // namespace dos::walk
