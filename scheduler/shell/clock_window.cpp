@@ -308,6 +308,11 @@ void ClockWindow::PostTick() {
 void ClockWindow::EndRun(bool bySignal) {
     endedBySignal_ = endedBySignal_ || bySignal;
     SysCommand(sc::kClose);
+    // A window not shown yet (a box of the start waits) or not at all (the tray form) gets no
+    // close event; the end waits for no box that nobody may answer.
+    if (!state_.Ending) {
+        StopRunning();
+    }
 }
 
 void ClockWindow::Finish() {
@@ -601,13 +606,19 @@ void ClockWindow::closeEvent(QCloseEvent* event) {
     // The list and the settings are saved when they change; what the list file still lacks is
     // saved by Finish, once the boxes and dialogs open now have closed. Runs in progress end
     // with their log line and save, and no new one starts.
+    StopRunning();
+    event->accept();
+}
+
+void ClockWindow::StopRunning() {
     state_.Ending = true;
     if (clockTimer_ != 0) {
         killTimer(clockTimer_);
         clockTimer_ = 0;
     }
-    event->accept();
-    QCoreApplication::quit();
+    // Every event loop ends, also those of the boxes and dialogs open now (quit would first ask
+    // each window to close, and a modal box stays).
+    QCoreApplication::exit(0);
 }
 
 }  // namespace klw

@@ -135,6 +135,8 @@ class ClockWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Ends the run: no new run starts, and the event loops end.
+    void StopRunning();
     void BuildWindowMenu();
     void ShowWindowMenu(const QPoint& globalPosition);
     void ChooseSettings();

@@ -239,6 +239,53 @@ TEST(KlockwrdProgram, EndSignalsEndItAsItsCloseDoes) {
     }
 }
 
+// A signal ends the program also while a box of its start waits for an answer (the about box
+// of the first start, which nobody answers at a logout), and nothing is left waiting for it.
+TEST(KlockwrdProgram, EndSignalsEndItWhileAStartBoxWaits) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        klw::testing::TempDir home;
+        std::vector<std::string> environment = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + home.Path().string(),
+            "XDG_CONFIG_HOME=" + (home.Path() / "config").string(),
+            "XDG_DATA_HOME=" + (home.Path() / "data").string(),
+            "XDG_RUNTIME_DIR=" + home.Path().string(),
+            "QT_QPA_PLATFORM=offscreen",
+            "ASAN_OPTIONS=detect_leaks=0",
+        };
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char* argv[] = {const_cast<char*>(KLOCKWRD_PATH), nullptr};
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        // No settings file yet: the first start shows its about box and waits in it.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 200 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running 10 s after the signal";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
+}
+
 // Displays that are named but cannot be reached: a German line that names the display, and
 // exit code 1 instead of Qt's abort.
 TEST(KlockwrdProgram, UnreachableDisplaysEndWithAGermanMessage) {
