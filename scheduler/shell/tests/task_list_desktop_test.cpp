@@ -42,43 +42,43 @@ void SetAtoms(const XView& x, Window window, const char* property,
                     static_cast<int>(atoms.size()));
 }
 
-Window MapOtherWindow(const XView& x, const OtherWindow& spec) {
+Window MapOtherWindow(const XView& x, const OtherWindow& other) {
     Display* display = x.display();
     XSetWindowAttributes attributes{};
     const Window window =
         XCreateWindow(display, DefaultRootWindow(display), 100, 100, 200, 100, 0, CopyFromParent,
                       InputOutput, CopyFromParent, 0, &attributes);
-    if (!spec.utf8Title.empty()) {
+    if (!other.utf8Title.empty()) {
         XChangeProperty(display, window, x.Intern("_NET_WM_NAME"), x.Intern("UTF8_STRING"), 8,
                         PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.utf8Title.data()),
-                        static_cast<int>(spec.utf8Title.size()));
+                        reinterpret_cast<const unsigned char*>(other.utf8Title.data()),
+                        static_cast<int>(other.utf8Title.size()));
     }
-    if (!spec.latin1Title.empty()) {
+    if (!other.latin1Title.empty()) {
         XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.latin1Title.data()),
-                        static_cast<int>(spec.latin1Title.size()));
+                        reinterpret_cast<const unsigned char*>(other.latin1Title.data()),
+                        static_cast<int>(other.latin1Title.size()));
     }
-    if (!spec.compoundTitle.empty()) {
+    if (!other.compoundTitle.empty()) {
         XChangeProperty(display, window, XA_WM_NAME, x.Intern("COMPOUND_TEXT"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.compoundTitle.data()),
-                        static_cast<int>(spec.compoundTitle.size()));
+                        reinterpret_cast<const unsigned char*>(other.compoundTitle.data()),
+                        static_cast<int>(other.compoundTitle.size()));
     }
-    if (!spec.types.empty()) {
-        SetAtoms(x, window, "_NET_WM_WINDOW_TYPE", spec.types);
+    if (!other.types.empty()) {
+        SetAtoms(x, window, "_NET_WM_WINDOW_TYPE", other.types);
     }
-    if (!spec.states.empty()) {
-        SetAtoms(x, window, "_NET_WM_STATE", spec.states);
+    if (!other.states.empty()) {
+        SetAtoms(x, window, "_NET_WM_STATE", other.states);
     }
-    if (spec.desktop >= 0) {
-        const unsigned long desktop = static_cast<unsigned long>(spec.desktop);
+    if (other.desktop >= 0) {
+        const unsigned long desktop = static_cast<unsigned long>(other.desktop);
         XChangeProperty(display, window, x.Intern("_NET_WM_DESKTOP"), XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&desktop), 1);
     }
     XWMHints hints{};
     hints.flags = StateHint | InputHint;
     hints.input = True;
-    hints.initial_state = spec.iconic ? IconicState : NormalState;
+    hints.initial_state = other.iconic ? IconicState : NormalState;
     XSetWMHints(display, window, &hints);
     XMapWindow(display, window);
     XFlush(display);
@@ -123,8 +123,8 @@ class TaskListTest : public DesktopTest {
         ShowDesktop(x, 0);
     }
 
-    Window Map(const OtherWindow& spec) {
-        others_.push_back(MapOtherWindow(x, spec));
+    Window Map(const OtherWindow& other) {
+        others_.push_back(MapOtherWindow(x, other));
         return others_.back();
     }
 
