@@ -148,6 +148,31 @@ std::string ReadAll(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Starts the program on Qt's offscreen platform with its files below `home`, without waiting.
+pid_t StartOnOffscreen(const std::filesystem::path& home) {
+    std::vector<std::string> environment = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + home.string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_RUNTIME_DIR=" + home.string(),
+        "QT_QPA_PLATFORM=offscreen",
+        "ASAN_OPTIONS=detect_leaks=0",  // Qt keeps some memory to the end
+    };
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char* argv[] = {const_cast<char*>(KLOCKWRD_PATH), nullptr};
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 // An entry of the current minute, daily, "letzte", on the given weekdays.
 klw::ScheduleEntry DueEntry(const std::string& command, bool everyDay) {
     const std::time_t now = std::time(nullptr);
@@ -186,27 +211,8 @@ TEST(KlockwrdProgram, EndSignalsEndItAsItsCloseDoes) {
         std::ofstream(data / "KLOCKWRD.DAT", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
 
-        std::vector<std::string> environment = {
-            "PATH=/usr/bin:/bin",
-            "HOME=" + home.Path().string(),
-            "XDG_CONFIG_HOME=" + (home.Path() / "config").string(),
-            "XDG_DATA_HOME=" + (home.Path() / "data").string(),
-            "XDG_RUNTIME_DIR=" + home.Path().string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "ASAN_OPTIONS=detect_leaks=0",  // Qt keeps some memory to the end
-        };
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        const pid_t pid = fork();
+        const pid_t pid = StartOnOffscreen(home.Path());
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char* argv[] = {const_cast<char*>(KLOCKWRD_PATH), nullptr};
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
         // Both runs logged, then the signal.
         const auto lines = [&] {
             const std::string log = ReadAll(data / "KLOCKWRD.LOG");
@@ -245,27 +251,8 @@ TEST(KlockwrdProgram, EndSignalsEndItWhileAStartBoxWaits) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
         klw::testing::TempDir home;
-        std::vector<std::string> environment = {
-            "PATH=/usr/bin:/bin",
-            "HOME=" + home.Path().string(),
-            "XDG_CONFIG_HOME=" + (home.Path() / "config").string(),
-            "XDG_DATA_HOME=" + (home.Path() / "data").string(),
-            "XDG_RUNTIME_DIR=" + home.Path().string(),
-            "QT_QPA_PLATFORM=offscreen",
-            "ASAN_OPTIONS=detect_leaks=0",
-        };
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        const pid_t pid = fork();
+        const pid_t pid = StartOnOffscreen(home.Path());
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            char* argv[] = {const_cast<char*>(KLOCKWRD_PATH), nullptr};
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
         // No settings file yet: the first start shows its about box and waits in it.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         kill(pid, sig);
