@@ -301,6 +301,9 @@ class BlockedSignals {
     BlockedSignals(const BlockedSignals&) = delete;
     BlockedSignals& operator=(const BlockedSignals&) = delete;
 
+    // The mask from before, under which a wait lets the signals in.
+    const sigset_t& previous() const { return previous_; }
+
   private:
     sigset_t previous_{};
 };
@@ -384,6 +387,7 @@ Keyboard::Keyboard(int output_fd) {
     g_modes.fd = fd;
     g_modes.ours_on = 0;
     shown_continues_ = g_modes.continues;
+    away_ = !InForeground(fd);
     InstallHandlers();
     TakeUpKeyMode();
 }
@@ -438,6 +442,23 @@ Keyboard::Fill Keyboard::FillBuffer(int timeout_ms) {
     }
 }
 
+Keyboard::Fill Keyboard::WaitForBytes() {
+    {
+        // A stop or continue between the look at the count and the wait would not end the
+        // wait: the signals stay blocked from the look until the wait lets them in.
+        const BlockedSignals blocked;
+        if (shown_continues_ != g_modes.continues) {
+            return Fill::Nothing;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (ppoll(&p, 1, nullptr, &blocked.previous()) < 0) {
+            // A signal: the caller looks at the terminal again before it reads.
+            return errno == EINTR ? Fill::Nothing : Fill::Gone;
+        }
+    }
+    return FillBuffer(0);
+}
+
 bool Keyboard::DecodeBuffered(bool complete) {
     const std::optional<DecodedKey> key = DecodeKey(bytes_, complete);
     if (!key) {
@@ -451,7 +472,11 @@ bool Keyboard::DecodeBuffered(bool complete) {
 bool Keyboard::HoldsTerminal() {
     // A stop the program cannot see (SIGSTOP) leaves the key mode on; continued in the
     // background, the program still must not read.
-    if (fd_ < 0 || !InForeground(fd_)) {
+    if (fd_ < 0) {
+        return false;
+    }
+    if (!InForeground(fd_)) {
+        away_ = true;
         return false;
     }
     if (g_modes.ours_on == 0) {
@@ -481,7 +506,6 @@ bool Keyboard::KeyPressed() {
 }
 
 int Keyboard::ReadKey(const std::function<void()>& on_return) {
-    bool away = false;  // the terminal was another job's during this wait
     while (codes_.empty()) {
         if (bytes_.empty()) {
             if (fd_ < 0) {
@@ -495,19 +519,18 @@ int Keyboard::ReadKey(const std::function<void()>& on_return) {
                     Close();  // the terminal has gone
                     return kNoKey;
                 }
-                away = true;
                 poll(nullptr, 0, kForegroundCheckMs);
                 continue;
             }
-            if (away || shown_continues_ != g_modes.continues) {
+            if (away_ || shown_continues_ != g_modes.continues) {
                 // Back after a stop or from the background: the shell wrote to the terminal.
-                away = false;
+                away_ = false;
                 shown_continues_ = g_modes.continues;
                 if (on_return) {
                     on_return();
                 }
             }
-            if (FillBuffer(-1) == Fill::Gone) {
+            if (WaitForBytes() == Fill::Gone) {
                 return kNoKey;
             }
             continue;

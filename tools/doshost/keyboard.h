@@ -69,6 +69,9 @@ class Keyboard {
     bool HoldsTerminal();
     // Reads the bytes that are there; waits up to `timeout_ms` (-1: for ever) for the first one.
     Fill FillBuffer(int timeout_ms);
+    // Waits for the first byte, or for a signal, then reads what is there. Nothing without a
+    // wait when the program was continued since what waits for the key was last shown.
+    Fill WaitForBytes();
     // Moves the first key of the bytes read into the codes; false when none is complete yet.
     bool DecodeBuffered(bool complete);
     void Close();
@@ -81,6 +84,10 @@ class Keyboard {
     // between the writing of a prompt and its wait, shows the prompt again at the next wait; one
     // during the search shows again a prompt that was written after it, which changes nothing.
     int shown_continues_ = 0;
+    // The terminal was another job's (seen at the start or at a look at the keys) since the last
+    // on_return of a wait: the program was started or put in the background. Kept from one wait
+    // to the next, as the program may come back to the terminal between a prompt and its wait.
+    bool away_ = false;
 };
 
 }  // namespace dos

@@ -1,7 +1,15 @@
 #include "keyboard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <array>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +87,84 @@ TEST(DecodeKey, OverlongSequenceEndsAfterItsLimit) {
     EXPECT_GT(key->used, 0u);
     EXPECT_LE(key->used, 32u);
     EXPECT_EQ(key->codes, (std::vector<int>{0, 255}));
+}
+
+// In a new terminal: a job made in the background makes its keyboard there, is made the
+// foreground job before it waits for a key, then writes whether the wait ran on_return. Runs in
+// the forked session leader, which hands the terminal over as a shell's fg does.
+[[noreturn]] void LeadAJobToTheForeground() {
+    std::array<int, 2> made{}, moved{};
+    if (pipe(made.data()) != 0 || pipe(moved.data()) != 0) {
+        _exit(2);
+    }
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        Keyboard keyboard;
+        char c = 0;
+        if (write(made[1], "m", 1) != 1 || read(moved[0], &c, 1) != 1) {
+            _exit(2);
+        }
+        std::puts("waiting");
+        std::fflush(stdout);
+        bool shown = false;
+        const int key = keyboard.ReadKey([&shown] { shown = true; });
+        std::printf("key %c shown %d.", key, shown ? 1 : 0);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    setpgid(job, job);
+    char c = 0;
+    if (read(made[0], &c, 1) != 1) {
+        _exit(2);
+    }
+    signal(SIGTTOU, SIG_IGN);
+    if (tcsetpgrp(STDIN_FILENO, job) != 0 || write(moved[1], "f", 1) != 1) {
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(job, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 3);
+}
+
+// Reads the terminal until `text` has come; false when it ends or stays silent for seconds.
+bool ReadUntil(int master, std::string& output, const std::string& text) {
+    while (output.find(text) == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        std::array<char, 256> chunk{};
+        if (poll(&p, 1, 10'000) <= 0) {
+            return false;
+        }
+        const ssize_t n = read(master, chunk.data(), chunk.size());
+        if (n <= 0) {
+            return false;
+        }
+        output.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A program started in the background may be made the foreground job after it wrote a prompt
+// and before it waits for the key: the shell wrote its fg line meanwhile, so the wait has the
+// prompt shown again, as after a stop.
+TEST(Keyboard, AWaitAfterComingToTheForegroundShowsWhatItWaitsForAgain) {
+    termios mode{};
+    cfmakeraw(&mode);
+    int master = -1;
+    const pid_t leader = forkpty(&master, nullptr, &mode, nullptr);
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        LeadAJobToTheForeground();
+    }
+    std::string output;
+    EXPECT_TRUE(ReadUntil(master, output, "waiting")) << output;
+    EXPECT_EQ(write(master, "x", 1), 1);
+    EXPECT_TRUE(ReadUntil(master, output, ".")) << output;
+    EXPECT_NE(output.find("key x shown 1."), std::string::npos) << output;
+    int status = 0;
+    waitpid(leader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(master);
 }
 
 }  // namespace
