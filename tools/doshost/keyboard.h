@@ -52,8 +52,9 @@ class Keyboard {
     // Whether a key is waiting; never waits.
     bool KeyPressed();
     // Waits for a key and reads it. When the program comes back to the terminal during the wait
-    // (continued after a stop, or made the foreground job), `on_return` runs first: the shell
-    // wrote to the terminal meanwhile, and what waits for the key can be shown again.
+    // or just before it (continued after a stop, or made the foreground job), `on_return` runs
+    // first: the shell wrote to the terminal meanwhile, and what waits for the key can be shown
+    // again.
     int ReadKey(const std::function<void()>& on_return = {});
     // Drops every waiting key.
     void DiscardKeys();
