@@ -48,8 +48,8 @@ QAccessibleInterface* AccessibleClockWindow(const QString&, QObject* object) {
     return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
 }
 
-// "Klockwarden, 14:32"
-QString AccessibleName(const DateTime& now) {
+// "Klockwarden, 14:32": the icon's name to assistive technology, and the tray's tooltip.
+QString NameWithTime(const DateTime& now) {
     return QStringLiteral("Klockwarden, %1:%2")
         .arg(now.Hour, 2, 10, QLatin1Char('0'))
         .arg(now.Minute, 2, 10, QLatin1Char('0'));
@@ -248,10 +248,8 @@ void ClockWindow::PaintTray() {
     form.ShowSecondHand = 0;
     trayFace_.ForceFullRedraw();
     trayFace_.PaintClock(form, palette_, ClockTime{now.Hour, now.Minute, 0});
-    const QString time =
-        QString::fromStdString(NumberText(now.Hour, 2) + ":" + NumberText(now.Minute, 2));
     tray_->SetPicture(state_.Settings.ShowClock != 0 ? trayFace_.WindowDC() : mainIcon_.toImage(),
-                      QStringLiteral("Klockwarden, ") + time);
+                      NameWithTime(now));
 }
 
 void ClockWindow::SizeChanged() {
@@ -323,7 +321,7 @@ void ClockWindow::Finish() {
 
 void ClockWindow::PaintClockNow() {
     const LocalMoment now = Clock().Now(true);
-    const QString name = AccessibleName(now.moment);
+    const QString name = NameWithTime(now.moment);
     if (name != accessibleName()) {
         setAccessibleName(name);  // once a minute, which assistive technology hears of
     }
