@@ -14,8 +14,6 @@ namespace klw {
 struct DesktopWindow {
     std::uint32_t id = 0;  // the X window
     QString name;          // its title, as task bars show it
-
-    friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
 
 // Whether a window manager runs that lists the desktop's windows (_NET_CLIENT_LIST) and

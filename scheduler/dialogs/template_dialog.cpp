@@ -62,7 +62,6 @@ class GroupFrame : public QWidget {
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(title);
     }
-    const QString& Title() const { return title_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
