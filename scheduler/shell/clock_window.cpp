@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -615,8 +616,11 @@ void ClockWindow::StopRunning() {
         clockTimer_ = 0;
     }
     // Every event loop ends, also those of the boxes and dialogs open now (quit would first ask
-    // each window to close, and a modal box stays).
-    QCoreApplication::exit(0);
+    // each window to close, and a modal box stays). Outside any loop there is none to end: Qt
+    // would keep the request, and the next box or menu would close as soon as it opened.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
 }
 
 }  // namespace klw
