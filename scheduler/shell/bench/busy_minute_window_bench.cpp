@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "clock_window.h"
 #include "list_file.h"
@@ -60,11 +59,10 @@ void BM_BusyMinuteOnTheIcon(benchmark::State& state) {
         testing::TempDir dir;
         std::filesystem::create_directories(dir.Path() / "bin");
         std::filesystem::create_directories(dir.Path() / "config" / "klockwarden");
-        std::ofstream(dir.Path() / "config" / "klockwarden" / "KLOCKWRD.INI")
-            << "[Allgemeines]\r\n";
-        const std::vector<std::uint8_t> bytes = EncodeEntryList(FullListWithDue(due, at));
-        std::ofstream(dir.Path() / "bin" / "KLOCKWRD.DAT", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        testing::WriteText(dir.Path() / "config" / "klockwarden" / "KLOCKWRD.INI",
+                           "[Allgemeines]\r\n");
+        testing::WriteBytes(dir.Path() / "bin" / "KLOCKWRD.DAT",
+                            EncodeEntryList(FullListWithDue(due, at)));
         testing::FixedClock clock;
         clock.now = at;
         clock.weekday = 1;

@@ -30,7 +30,9 @@ namespace {
 
 using testing::Installation;
 using testing::OpenedMenu;
+using testing::ReadBytes;
 using testing::TempDir;
+using testing::WriteBytes;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -39,16 +41,6 @@ class NoColours : public ColourChooser {
   public:
     std::optional<ColourValue> Choose(ColourValue, CustomColours&) override { return std::nullopt; }
 };
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
 
 void PutU16(Bytes& b, unsigned v) {
     b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -180,12 +172,12 @@ TEST_F(ClockWindowTest, DueProgramEntryRunsAtTheFirstTickAndIsLoggedAndSaved) {
     ASSERT_EQ(starter.calls.size(), 1u);
     EXPECT_EQ(starter.calls[0].commandLine, "/usr/bin/true --flag");
     EXPECT_EQ(starter.calls[0].showMode, kShowNormal);
-    const Bytes log = ReadFile(install.logFile());
+    const Bytes log = ReadBytes(install.logFile());
     EXPECT_EQ(
         std::string(log.begin(), log.end()),
         "Klockwarden Protokolldatei\r\n\r\n  Mo 06.05.1996 12:30:00 P /usr/bin/true --flag\r\n");
     // The saved list holds the run: LastRun is the tick, NextRun the following day.
-    const Bytes saved = ReadFile(install.listFile());
+    const Bytes saved = ReadBytes(install.listFile());
     ASSERT_EQ(saved.size(), 8u + 223u);
     EXPECT_EQ(Bytes(saved.begin() + 8 + 195, saved.begin() + 8 + 203),
               (Bytes{0xD0, 0x07, 6, 0, 5, 0, 0xCC, 0x07}));
@@ -239,14 +231,14 @@ TEST_F(ClockWindowTest, DamagedListFileIsKeptAndReportedOnceByTheFirstInstance) 
     EXPECT_EQ(boxes.shown[0].text.substr(0, 10), "Die Datei ");
     EXPECT_NE(boxes.shown[0].text.find("Eintrag Nr. 1: Sicherung"), std::string::npos);
     EXPECT_EQ(boxes.shown[0].caption, "Klockwarden - Fehlerinformation");
-    EXPECT_EQ(ReadFile(kept), list);
+    EXPECT_EQ(ReadBytes(kept), list);
     ASSERT_EQ(window.State().Entries.Count(), 1);
     window.Tick();
     window.Tick();
     EXPECT_EQ(starter.calls.size(), 1u);
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(ReadFile(install.listFile()).size(), 8u + 223u);
-    EXPECT_EQ(ReadFile(kept), list);
+    EXPECT_EQ(ReadBytes(install.listFile()).size(), 8u + 223u);
+    EXPECT_EQ(ReadBytes(kept), list);
 }
 
 // Temporary files of saves killed midway, beside the list file and the settings files, are
@@ -742,7 +734,7 @@ TEST_F(ClockWindowTest, ABusyTickLetsTheEventsInBetweenItsRuns) {
     EXPECT_LT(*runsWhenAnEventCame, 300u);
     QTest::qWait(20);
     EXPECT_EQ(starter.calls.size(), 300u);
-    EXPECT_EQ(EncodeEntryList(window.State().Entries), ReadFile(install.listFile()));
+    EXPECT_EQ(EncodeEntryList(window.State().Entries), ReadBytes(install.listFile()));
 }
 
 // At the end (the menu's close, or SIGTERM at a logout) what the list file lacks is saved, what
@@ -766,7 +758,7 @@ TEST_F(ClockWindowTest, TheEndSavesWhatTheListFileLacksAndLeavesNoJournal) {
     window.State().UnsavedChanges = true;
     window.EndRun(true);
     window.Finish();
-    EXPECT_EQ(ReadFile(install.listFile()), EncodeEntryList(window.State().Entries));
+    EXPECT_EQ(ReadBytes(install.listFile()), EncodeEntryList(window.State().Entries));
     for (const auto& item : fs::directory_iterator(install.listFile().parent_path())) {
         EXPECT_NE(item.path().filename().string().front(), '.') << item.path();
     }

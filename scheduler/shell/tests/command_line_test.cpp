@@ -8,11 +8,11 @@
 #include <QStringList>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "about_box.h"
+#include "temp_dir.h"
 
 namespace klw {
 
@@ -214,12 +214,11 @@ TEST(CommandLine, UnreachableDisplayTexts) {
 // A Wayland display is reachable when its socket takes a connection; an X display that is not
 // named never is. (A live X display is tried by the program's test under Xvfb.)
 TEST(CommandLine, DisplayReachableTriesTheSocket) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("klw-display-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::TempDir temp;
+    const std::filesystem::path& dir = temp.Path();
     const std::string live = (dir / "wayland-live").string();
     const std::string file = (dir / "wayland-file").string();
-    std::ofstream(file) << "no socket";
+    testing::WriteText(file, "no socket");
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(server, 0);
     sockaddr_un address{};
@@ -235,7 +234,6 @@ TEST(CommandLine, DisplayReachableTriesTheSocket) {
     EXPECT_FALSE(DisplayReachable({K::Wayland, "wayland-0", ""}));  // no XDG_RUNTIME_DIR
     EXPECT_FALSE(DisplayReachable({K::X, "", ""}));
     ::close(server);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,11 +142,6 @@ std::string DeadXDisplay() {
     }
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Starts the program on Qt's offscreen platform with its files below `home`, without waiting.
 pid_t StartOnOffscreen(const std::filesystem::path& home) {
     std::vector<std::string> environment = {
@@ -201,21 +195,18 @@ TEST(KlockwrdProgram, EndSignalsEndItAsItsCloseDoes) {
         const std::filesystem::path config = home.Path() / "config" / "klockwarden";
         std::filesystem::create_directories(data);
         std::filesystem::create_directories(config);
-        std::ofstream(config / "KLOCKWRD.INI", std::ios::binary)
-            << "[Allgemeines]\r\nProtokoll=Ja\r\n";
+        klw::testing::WriteText(config / "KLOCKWRD.INI", "[Allgemeines]\r\nProtokoll=Ja\r\n");
         klw::EntryList list;
         list.Append(DueEntry("/bin/true", true));
         list.Append(DueEntry("/bin/true eins", true));
         list.Append(DueEntry("/bin/true nie", false));
-        const std::vector<std::uint8_t> bytes = klw::EncodeEntryList(list);
-        std::ofstream(data / "KLOCKWRD.DAT", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        klw::testing::WriteBytes(data / "KLOCKWRD.DAT", klw::EncodeEntryList(list));
 
         const pid_t pid = StartOnOffscreen(home.Path());
         ASSERT_GE(pid, 0);
         // Both runs logged, then the signal.
         const auto lines = [&] {
-            const std::string log = ReadAll(data / "KLOCKWRD.LOG");
+            const std::string log = klw::testing::ReadText(data / "KLOCKWRD.LOG");
             return std::count(log.begin(), log.end(), '\n');
         };
         for (int i = 0; i < 300 && lines() < 4; ++i) {
@@ -229,9 +220,8 @@ TEST(KlockwrdProgram, EndSignalsEndItAsItsCloseDoes) {
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 
-        const std::string file = ReadAll(data / "KLOCKWRD.DAT");
         const klw::EntryList saved =
-            klw::DecodeEntryList(std::vector<std::uint8_t>(file.begin(), file.end()));
+            klw::DecodeEntryList(klw::testing::ReadBytes(data / "KLOCKWRD.DAT"));
         ASSERT_EQ(saved.Count(), 3);
         for (int i = 0; i < 3; ++i) {
             klw::DateTime tomorrow = list.At(i).NextRun;
@@ -277,9 +267,8 @@ TEST(KlockwrdProgram, EndSignalsEndItWhileAStartBoxWaits) {
 // exit code 1 instead of Qt's abort.
 TEST(KlockwrdProgram, UnreachableDisplaysEndWithAGermanMessage) {
     const std::string dead = DeadXDisplay();
-    const std::string runtime =
-        std::filesystem::temp_directory_path() / ("klw-runtime-" + std::to_string(getpid()));
-    std::filesystem::create_directories(runtime);
+    const klw::testing::TempDir runtimeDir;
+    const std::string runtime = runtimeDir.Path().string();
     const std::string start = "Klockwarden braucht eine grafische Oberfl\u00e4che, kann aber ";
     struct {
         std::vector<std::string> arguments;
@@ -310,7 +299,6 @@ TEST(KlockwrdProgram, UnreachableDisplaysEndWithAGermanMessage) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
-    std::filesystem::remove_all(runtime);
 }
 
 // On the display the test runs on, the program passes its check and starts: at its first start
@@ -320,8 +308,8 @@ TEST(KlockwrdProgram, StartsOnALiveXDisplay) {
     if (display == nullptr || *display == '\0') {
         GTEST_SKIP() << "no X display (the test runs under Xvfb from CTest)";
     }
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("klw-home-" + std::to_string(getpid()));
+    const klw::testing::TempDir dir;
+    const std::filesystem::path& home = dir.Path();
     std::filesystem::create_directories(home / "runtime");
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
     const RunResult run = RunKlockwrd(
@@ -333,7 +321,6 @@ TEST(KlockwrdProgram, StartsOnALiveXDisplay) {
         std::chrono::seconds(3));
     EXPECT_TRUE(run.stillRunning) << "exit code " << run.exitCode << "\n" << run.err;
     EXPECT_EQ(run.err.find("grafische Oberfl"), std::string::npos) << run.err;
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace
