@@ -269,19 +269,25 @@ TEST_F(ClockWindowTest, FirstInstanceRemovesWhatInterruptedSavesLeft) {
     }
 }
 
-// A resume six hours later (the clock jumps between two ticks): an entry without catch-up does
-// not replay the 72 runs it missed, it waits for its next moment.
-TEST_F(ClockWindowTest, TickAfterAClockJumpSkipsWhatKeineEntriesMissed) {
+// A program entry on every weekday without catch-up, every `minutes` minutes from 8:00 on
+// 6 May 1996.
+ScheduleEntry NoCatchUpEntry(int minutes) {
     ScheduleEntry e;
     e.Description = e.Command = "/usr/bin/true";
     e.Weekdays.fill(true);
     e.CatchUpNone = true;
     e.IsProgram = true;
-    e.IntervalCount = 5;
+    e.IntervalCount = static_cast<std::int16_t>(minutes);
     e.IntervalUnit = kMinutes;
     e.FirstRun = e.NextRun = DateTime(6, 5, 1996, 8, 0, 0);
+    return e;
+}
+
+// A resume six hours later (the clock jumps between two ticks): an entry without catch-up does
+// not replay the 72 runs it missed, it waits for its next moment.
+TEST_F(ClockWindowTest, TickAfterAClockJumpSkipsWhatKeineEntriesMissed) {
     EntryList list;
-    list.Append(e);
+    list.Append(NoCatchUpEntry(5));
     const Bytes bytes = EncodeEntryList(list);
     WriteBytes(install.listFile(), bytes);
     clock.now = DateTime(6, 5, 1996, 8, 0, 0);
@@ -664,17 +670,9 @@ ScheduleEntry ProgramEntry(const std::string& command, const DateTime& next) {
 
 // An entry without catch-up, every minute, in a list file with a damaged record.
 Bytes ListWithEveryMinuteEntry(bool damaged) {
-    ScheduleEntry e;
-    e.Description = e.Command = "/usr/bin/true";
-    e.Weekdays.fill(true);
-    e.CatchUpNone = true;
-    e.IsProgram = true;
-    e.IntervalCount = 1;
-    e.IntervalUnit = kMinutes;
-    e.FirstRun = e.NextRun = DateTime(6, 5, 1996, 8, 0, 0);
     EntryList list;
-    list.Append(e);
-    list.Append(e);
+    list.Append(NoCatchUpEntry(1));
+    list.Append(NoCatchUpEntry(1));
     Bytes bytes = EncodeEntryList(list);
     if (damaged) {
         bytes[8 + 223] = 0x42;  // the second record's id
