@@ -655,6 +655,23 @@ TEST_F(ClockWindowTest, ClosingWritesNoFile) {
     EXPECT_FALSE(fs::exists(install.dataDirectory() / "KLOCKWRD.LOG"));
 }
 
+// An end outside any event loop (here before the program's own loop) leaves no request behind
+// that would close the next menu or box as soon as it opened.
+TEST_F(ClockWindowTest, AnEndOutsideAnyEventLoopLeavesTheNextMenuOpen) {
+    {
+        ClockWindow ended(install.Setup(), Services());
+        ASSERT_TRUE(ended.Create());
+        ended.show();
+        ended.SysCommand(sc::kClose);
+        ended.Finish();
+    }
+    ClockWindow window(install.Setup(), Services());
+    ASSERT_TRUE(window.Create());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedMenu(window).size(), 5u);
+}
+
 // A daily program entry on every weekday, catch-up "letzte".
 ScheduleEntry ProgramEntry(const std::string& command, const DateTime& next) {
     ScheduleEntry e;
