@@ -169,8 +169,12 @@ bool ListFileWriter::StillOurs(const std::string& target) const {
 }
 
 StreamStatus ListFileWriter::Replace(const std::string& target, std::vector<std::uint8_t> bytes) {
+    // What was written in place reaches the disk before the file is replaced: should the new
+    // name not survive a crash, the old file holds every saved run, as the journal is emptied.
     if (target != target_) {
-        Finish();  // what was written in place into the file before reaches its disk
+        Finish();
+    } else {
+        Sync();
     }
     const StreamStatus status = ReplaceFile(
         target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -3,17 +3,32 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "dispatcher_fixture.h"
 #include "io_count.h"
 #include "list_file.h"
 #include "list_save.h"
 #include "temp_dir.h"
+
+// Every fdatasync of this test program comes here first, so a test can see which file was
+// synced and when.
+namespace {
+std::function<void(int fd)> beforeDataSync;
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+    if (beforeDataSync) {
+        beforeDataSync(fd);
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 namespace klw {
 namespace {
@@ -118,6 +133,35 @@ TEST(ListFileWriter, EverythingElseReplacesTheWholeFile) {
             EXPECT_EQ(ReadBytes(path + ".defekt"), first) << "the kept copy keeps its bytes";
         }
     }
+}
+
+// A replacement after runs written in place first syncs the list file that holds them, while it
+// still has its name: should the new name not survive a crash, the old file has every saved run
+// (the journal, which named it, is emptied by the replacement).
+TEST(ListFileWriter, RunsWrittenInPlaceReachTheDiskBeforeTheFileIsReplaced) {
+    TempDir dir;
+    const std::string path = dir.File("KLOCKWRD.DAT");
+    EntryList list = ListOf(3);
+    ListFileWriter writer;
+    ASSERT_EQ(writer.Write(path, list), kStreamOk);
+    RunEntry(list, 1);
+    ASSERT_EQ(writer.Write(path, list), kStreamOk);
+    const ino_t inPlace = InodeOf(path);
+
+    bool syncedUnderItsName = false;
+    beforeDataSync = [&](int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_ino == inPlace && InodeOf(path) == inPlace) {
+            syncedUnderItsName = true;
+        }
+    };
+    list.At(2).Command = "neu";
+    const StreamStatus status = writer.Write(path, list);
+    beforeDataSync = nullptr;
+    ASSERT_EQ(status, kStreamOk);
+    EXPECT_NE(InodeOf(path), inPlace) << "replaced";
+    EXPECT_TRUE(syncedUnderItsName);
+    EXPECT_EQ(ReadBytes(path), EncodeEntryList(list));
 }
 
 // A crash after a run's save: its journal record reached the disk, the record in the list file
