@@ -46,6 +46,11 @@ std::size_t RecordOffset(int index) {
     return kHeaderSize + kEntrySize * static_cast<std::size_t>(index);
 }
 
+// The journal beside the list file `target` (its links followed already).
+std::string JournalOf(const std::string& target) {
+    return CompanionPath(target, "journal");
+}
+
 void PutJournalRecord(std::uint8_t* out, const struct stat& file, const std::uint8_t* header,
                       int index, const std::uint8_t* record) {
     std::copy_n(kJournalMagic, 4, out);
@@ -95,7 +100,7 @@ void ApplyJournalRecord(int fd, const struct stat& file, const std::uint8_t* in)
 }  // namespace
 
 std::string ListJournalPath(const std::string& path) {
-    return CompanionPath(FollowLink(path), "journal");
+    return JournalOf(FollowLink(path));
 }
 
 namespace {
@@ -209,8 +214,8 @@ std::optional<StreamStatus> ListFileWriter::WriteInPlace(
                          changed[i].index, changed[i].bytes);
     }
     ReportFileSizeLimitAsFullDisk();
-    FileDescriptor journal(::open(CompanionPath(target, "journal").c_str(),
-                                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    FileDescriptor journal(
+        ::open(JournalOf(target).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     struct stat journalStat {};
     if (journal.get() < 0 || ::fstat(journal.get(), &journalStat) != 0) {
         return kStreamInitError;
@@ -261,13 +266,12 @@ void ListFileWriter::Sync() {
 void ListFileWriter::Finish() {
     Sync();
     if (journaled_ == 0 && !target_.empty()) {
-        ::unlink(CompanionPath(target_, "journal").c_str());
+        ::unlink(JournalOf(target_).c_str());
     }
 }
 
 void ListFileWriter::EmptyJournal() {
-    FileDescriptor journal(
-        ::open(CompanionPath(target_, "journal").c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor journal(::open(JournalOf(target_).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (journal.get() >= 0 && CutBackTo(journal.get(), 0)) {
         ::fdatasync(journal.get());
     }
@@ -275,7 +279,7 @@ void ListFileWriter::EmptyJournal() {
 
 void RecoverListFile(const std::string& path) {
     const std::string target = FollowLink(path);
-    const std::string journalPath = CompanionPath(target, "journal");
+    const std::string journalPath = JournalOf(target);
     const auto journal = ReadBoundedFileBytes(journalPath, /*forWriting=*/false, kJournalReadLimit);
     if (!journal) {
         return;
