@@ -30,7 +30,6 @@ EntryList& EntryList::operator=(EntryList&& other) noexcept {
     capacity_ = other.capacity_;
     growthStep_ = other.growthStep_;
     touched_.clear();
-    isTouched_.clear();
     reshaped_ = true;
     return *this;
 }
@@ -46,19 +45,20 @@ void EntryList::Touch(int index) {
         return;  // everything is written anyway
     }
     const auto at = static_cast<std::size_t>(index);
-    if (isTouched_.size() <= at) {
-        isTouched_.resize(entries_.size());
+    if (touched_.size() <= at) {
+        touched_.resize(entries_.size());
     }
-    if (!isTouched_[at]) {
-        isTouched_[at] = true;
-        touched_.push_back(index);
-    }
+    touched_[at] = true;
+}
+
+bool EntryList::TouchedSinceSave(int index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return reshaped_ || (at < touched_.size() && touched_[at]);
 }
 
 void EntryList::SavedNow() {
     reshaped_ = false;
-    touched_.clear();
-    isTouched_.assign(entries_.size(), false);
+    touched_.assign(entries_.size(), false);
 }
 
 int EntryList::CapacityAfterAppend() const {

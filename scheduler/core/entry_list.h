@@ -53,19 +53,17 @@ class EntryList {
     // Takes the first entry with that Description out of the list and hands it to the caller.
     std::optional<ScheduleEntry> RemoveByDescription(std::string_view description);
 
-    // What may have changed since the list was last saved: the entries handed out for change,
-    // or, when Reshaped, anything (entries added or taken out, a list new or loaded). A save
-    // that had these written calls SavedNow.
-    bool Reshaped() const { return reshaped_; }
-    const std::vector<int>& TouchedSinceSave() const { return touched_; }
+    // Whether the entry may have changed since the list was last saved: it was handed out for
+    // change, or the list was reshaped (entries added or taken out, a list new, copied or
+    // loaded), which counts for every entry. A save that had these written calls SavedNow.
+    bool TouchedSinceSave(int index) const;
     void SavedNow();
 
   private:
     void Touch(int index);
 
     std::vector<ScheduleEntry> entries_;
-    std::vector<int> touched_;
-    std::vector<bool> isTouched_;
+    std::vector<bool> touched_;  // by index, while the list is not reshaped
     bool reshaped_ = true;
     int capacity_ = kNewCapacity;
     int growthStep_ = kNewGrowthStep;

@@ -106,17 +106,13 @@ std::string ListJournalPath(const std::string& path) {
 namespace {
 
 // The records a save looks at: those of entries handed out for change since the list was last
-// saved, and the extra one; every record when the list was reshaped.
+// saved (every record when the list was reshaped), and the extra one.
 std::vector<int> RecordsToLookAt(const EntryList& list, bool extra) {
     std::vector<int> indices;
-    if (list.Reshaped()) {
-        indices.resize(static_cast<std::size_t>(list.Count()));
-        for (int i = 0; i < list.Count(); ++i) {
-            indices[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.TouchedSinceSave(i)) {
+            indices.push_back(i);
         }
-    } else {
-        indices = list.TouchedSinceSave();
-        std::sort(indices.begin(), indices.end());
     }
     if (extra) {
         indices.push_back(list.Count());

@@ -135,6 +135,31 @@ TEST(ListFileWriter, EverythingElseReplacesTheWholeFile) {
     }
 }
 
+// A list copied or moved over the saved one is looked at whole at the next save, whatever the
+// other list's own saves said of it.
+TEST(ListFileWriter, AListAssignedOverTheSavedOneIsWrittenWhole) {
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "moved" : "copied");
+        TempDir dir;
+        const std::string path = dir.File("KLOCKWRD.DAT");
+        EntryList list = ListOf(3);
+        EntryList other = list;
+        RunEntry(other, 1);
+        other.SavedNow();  // as if saved elsewhere: nothing touched since
+        ListFileWriter writer;
+        ASSERT_EQ(writer.Write(path, list), kStreamOk);
+        list.SavedNow();
+        const Bytes expected = EncodeEntryList(other);
+        if (move) {
+            list = std::move(other);
+        } else {
+            list = other;
+        }
+        ASSERT_EQ(writer.Write(path, list), kStreamOk);
+        EXPECT_EQ(ReadBytes(path), expected);
+    }
+}
+
 // A replacement after runs written in place first syncs the list file that holds them, while it
 // still has its name: should the new name not survive a crash, the old file has every saved run
 // (the journal, which named it, is emptied by the replacement).
