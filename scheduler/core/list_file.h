@@ -98,7 +98,7 @@ inline constexpr const char* kDamageCaption = "Klockwarden - Fehlerinformation";
 // cursor shown meanwhile. A failure is reported in the retry box; Retry tries again (while the
 // box was open its ticks may have run entries), Cancel gives up with the old file still in place.
 // Returns the status of the last attempt. A write-protected list file is refused, as the
-// original platform refused to create it anew.
+// platform refused to create it anew.
 StreamStatus SaveWithRetry(const std::string& path, const std::function<StreamStatus()>& attempt,
                            MessageBoxService& boxes, CursorService& cursors);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "list_file.h"
 
@@ -97,14 +96,6 @@ void ApplyJournalRecord(int fd, const struct stat& file, const std::uint8_t* in)
             RecordOffset(index) + kRunFieldsOffset);
 }
 
-}  // namespace
-
-std::string ListJournalPath(const std::string& path) {
-    return JournalOf(FollowLink(path));
-}
-
-namespace {
-
 // The records a save looks at: those of entries handed out for change since the list was last
 // saved (every record when the list was reshaped), and the extra one.
 std::vector<int> RecordsToLookAt(const EntryList& list, bool extra) {
@@ -121,6 +112,10 @@ std::vector<int> RecordsToLookAt(const EntryList& list, bool extra) {
 }
 
 }  // namespace
+
+std::string ListJournalPath(const std::string& path) {
+    return JournalOf(FollowLink(path));
+}
 
 StreamStatus ListFileWriter::Write(const std::string& path, const EntryList& list,
                                    const ScheduleEntry* extra) {
