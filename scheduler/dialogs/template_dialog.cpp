@@ -25,7 +25,7 @@ namespace klw {
 
 namespace {
 
-// The template fonts are names of the original system; Helv is its sans serif.
+// The template fonts are the platform's font names; Helv is its sans serif.
 QFont TemplateFont(const DialogTemplate& dialog) {
     QFont font(dialog.fontName == "Helv"
                    ? QStringLiteral("Helvetica")

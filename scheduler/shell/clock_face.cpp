@@ -87,8 +87,8 @@ void ClockFace::PaintClock(const SettingsForm& form, const ClockPalette& palette
 }
 
 void ClockFace::EraseBackground(const ClockPalette& palette) {
-    // The original fills (0, 0)..(width + 1, height + 1) without an outline, which covers exactly
-    // the client area.
+    // The erase is a fill of (0, 0)..(width + 1, height + 1) without an outline, which covers
+    // exactly the client area.
     if (!windowDC_.isNull()) {
         windowDC_.fill(ColourOf(palette.Entries[kBackgroundEntry]));
     }
