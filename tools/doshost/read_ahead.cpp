@@ -133,8 +133,8 @@ bool ReadAhead::Start() {
         Lock lock = Locked();
         Take(*root_->read, lock);
         root_->read.reset();
-        if (!root_->searchable || queue_.empty()) {
-            return root_->searchable;
+        if (!root_->searchable() || queue_.empty()) {
+            return root_->searchable();
         }
     }
     StartThreads();
@@ -391,7 +391,6 @@ void ReadAhead::TakeRead(Node& node, DirectoryRead read) {
     node.listing = std::move(read.listing);
     node.work = std::move(read.work);
     node.subdirs = std::move(read.subdirs);
-    node.searchable = true;
     node.tracked = read.tracked;
 }
 

@@ -193,7 +193,7 @@ bool TreeWalk::Impl::Enter() {
 
 // Searchable, and not walked before where a directory can be reached twice.
 bool TreeWalk::Impl::MayEnter(const Node& child) {
-    if (!child.searchable) {
+    if (!child.searchable()) {
         return false;
     }
     return !child.tracked || walked_.insert(DirId{child.handle.dev, child.handle.ino}).second;

@@ -49,6 +49,8 @@ struct Job {
 
 // A directory of the walk.
 struct Node : std::enable_shared_from_this<Node> {
+    bool searchable() const { return listing != nullptr; }
+
     std::shared_ptr<Node> parent;
     DirectoryPlace place;
     HandledDirectory handle;    // its name there; the start directory's is its path
@@ -56,10 +58,9 @@ struct Node : std::enable_shared_from_this<Node> {
 
     // Set when the directory's read is published, then only read.
     std::string path;  // as the walk shows it; let go when no work needs it any more
-    std::unique_ptr<DirSearch> listing;
+    std::unique_ptr<DirSearch> listing;  // only a directory that can be searched is published
     std::vector<EntryWork> work;
     std::vector<std::uint32_t> subdirs;
-    bool searchable = false;
     bool tracked = false;
 
     // Under the walk's lock; the printing walk takes the jobs of the directory it walks without
