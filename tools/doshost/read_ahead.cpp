@@ -9,7 +9,6 @@
 namespace dos::walk {
 namespace {
 
-constexpr unsigned kMaxThreads = 16;
 // Subdirectories of a directory made at a time (see Node::children).
 constexpr std::size_t kChildBatch = 64;
 // Jobs a reading thread may be ahead of the printing walk, per thread: enough that while the

@@ -24,6 +24,9 @@
 
 namespace dos::walk {
 
+// The most reading threads a walk runs, however many it is asked for.
+constexpr unsigned kMaxThreads = 16;
+
 // The CPUs this process may run on.
 unsigned UsableCpus();
 

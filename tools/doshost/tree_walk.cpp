@@ -11,8 +11,6 @@
 namespace dos {
 namespace {
 
-constexpr unsigned kMostDefaultThreads = 16;
-
 struct DirId {
     dev_t dev;
     ino_t ino;
@@ -34,12 +32,12 @@ unsigned DefaultWalkThreads() {
         const char* end = text + std::strlen(text);
         const auto [at, error] = std::from_chars(text, end, value);
         if (error == std::errc() && at == end && at != text) {
-            return std::min(value, kMostDefaultThreads);
+            return std::min(value, walk::kMaxThreads);
         }
     }
     // On a single CPU the printing walk reads fastest alone.
     const unsigned cpus = walk::UsableCpus();
-    return cpus > 1 ? std::min(cpus, kMostDefaultThreads) : 0;
+    return cpus > 1 ? std::min(cpus, walk::kMaxThreads) : 0;
 }
 
 // The printing walk: the cursor over the entries, one level per directory entered.
