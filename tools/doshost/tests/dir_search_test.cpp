@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 class DirSearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dirsearch.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
+        root_ = MakeTestDirectory("dirsearch");
+        ASSERT_FALSE(root_.empty());
     }
     void TearDown() override { RemoveTree(root_); }
 

@@ -141,9 +141,8 @@ std::size_t OpenHandles() {
 class TreeWalkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "treewalk.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
+        root_ = MakeTestDirectory("treewalk");
+        ASSERT_FALSE(root_.empty());
     }
     void TearDown() override { RemoveTree(root_); }
 
