@@ -297,13 +297,13 @@ std::size_t Console::PutPadded(std::string_view text, Text kind, std::size_t wid
 
 void Console::PadFrom(std::size_t taken, std::size_t width) {
     if (taken < width) {
-        Append(std::string(width - taken, ' '));
+        AppendBlanks(width - taken);
     }
 }
 
 void Console::PutRight(std::string_view text, std::size_t width) {
     if (text.size() < width) {
-        Append(std::string(width - text.size(), ' '));  // code page 437: one column a byte
+        AppendBlanks(width - text.size());  // code page 437: one column a byte
     }
     Put(text, Text::Dos);
 }
@@ -360,6 +360,12 @@ void Console::Append(std::string_view bytes) {
     const std::size_t from = buffer_.size();
     buffer_.append(bytes);
     TextAppended(from, bytes.size());
+}
+
+void Console::AppendBlanks(std::size_t count) {
+    const std::size_t from = buffer_.size();
+    buffer_.append(count, ' ');
+    TextAppended(from, count);
 }
 
 void Console::TextAppended(std::size_t from, std::size_t columns) {

@@ -95,6 +95,9 @@ class Console {
     std::size_t AppendConverted(std::string& out, std::string_view text, Text kind) const;
     // Text of the line: kept as the open line on a terminal.
     void Append(std::string_view bytes);
+    // Blanks of the line, put into the buffer without a string of their own: every padded
+    // column of every line has some.
+    void AppendBlanks(std::size_t count);
     // Bytes that move the cursor or clear: not part of any line.
     void AppendControl(std::string_view bytes);
     void TextAppended(std::size_t from, std::size_t columns);
