@@ -28,10 +28,6 @@ PtyOptions Fahn(const TempTree& tree, std::vector<std::string> args,
     return {args, tree.root(), env, /*canonical=*/true};
 }
 
-bool SameLocalModes(const termios& a, const termios& b) {
-    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag;
-}
-
 // Starts FAHN and waits for its first prompt, with the key mode on the terminal.
 bool StartToFirstPrompt(PtyRun& run) {
     run.Start();

@@ -56,10 +56,6 @@ constexpr const char* kShFunctionScript =
     R"(. "$1"; cd "$2" && fahn -j 's/*.txt'; s=$?; printf '%s' "$PWD" > "$2/pwd"; )"
     R"(echo "status $s")";
 
-bool SameLocalModes(const termios& a, const termios& b) {
-    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag;
-}
-
 // `fahn ... | pager`: the pager owns the keys and its terminal mode. The pager sets its mode
 // before FAHN starts; FAHN writes more than a pipe holds and dies of SIGPIPE when the pager ends
 // at its first key.

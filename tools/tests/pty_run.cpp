@@ -13,12 +13,11 @@
 
 namespace tools_test {
 
-PtyRun::PtyRun(const PtyOptions& options) {
-    std::array<int, 2> go{}, out{};
-    EXPECT_EQ(pipe(go.data()), 0);
-    if (options.output_to_pipe) {
-        EXPECT_EQ(pipe(out.data()), 0);
-    }
+namespace {
+
+// The terminal's mode at the start: raw, with the signals and editing keys of a shell's
+// terminal, and with canonical input and echo where the options ask for them.
+termios StartMode(bool canonical) {
     termios mode{};
     cfmakeraw(&mode);
     mode.c_lflag |= ISIG;
@@ -30,10 +29,19 @@ PtyRun::PtyRun(const PtyOptions& options) {
     mode.c_cc[VEOF] = 0x04;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    if (options.canonical) {
+    if (canonical) {
         mode.c_iflag |= ICRNL;
         mode.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
     }
+    return mode;
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const PtyOptions& options) {
+    std::array<int, 2> go{};
+    EXPECT_EQ(pipe(go.data()), 0);
+    termios mode = StartMode(options.canonical);
     winsize size{};
     size.ws_col = options.columns;
     size.ws_row = 24;
@@ -44,11 +52,6 @@ PtyRun::PtyRun(const PtyOptions& options) {
         close(go[1]);
         char c = 0;
         while (read(go[0], &c, 1) < 0) {
-        }
-        if (options.output_to_pipe) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
         }
         if (chdir(options.cwd.c_str()) != 0) {
             _exit(126);
@@ -70,11 +73,6 @@ PtyRun::PtyRun(const PtyOptions& options) {
     }
     close(go[0]);
     go_ = go[1];
-    terminal_.fd = master_;
-    if (options.output_to_pipe) {
-        close(out[1]);
-        pipe_.fd = out[0];
-    }
 }
 
 PtyRun::~PtyRun() {
@@ -83,9 +81,6 @@ PtyRun::~PtyRun() {
         waitpid(pid_, nullptr, 0);
     }
     close(master_);
-    if (pipe_.fd >= 0) {
-        close(pipe_.fd);
-    }
     if (go_ >= 0) {
         close(go_);
     }
@@ -100,40 +95,32 @@ void PtyRun::Start() {
     go_ = -1;
 }
 
-bool PtyRun::ReadSome(Stream& stream) {
-    pollfd p{stream.fd, POLLIN, 0};
+bool PtyRun::ReadSome() {
+    pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, kSafetyMs) <= 0) {
-        ADD_FAILURE() << "no output for a long time; so far: " << stream.output;
+        ADD_FAILURE() << "no output for a long time; so far: " << output_;
         return false;
     }
     std::array<char, 4096> chunk{};
-    const ssize_t n = read(stream.fd, chunk.data(), chunk.size());
+    const ssize_t n = read(master_, chunk.data(), chunk.size());
     if (n <= 0) {
-        return false;  // the end of a pipe; on the terminal EIO once every program closed it
+        return false;  // EIO once every program closed the terminal
     }
-    stream.output.append(chunk.data(), static_cast<std::size_t>(n));
+    output_.append(chunk.data(), static_cast<std::size_t>(n));
     return true;
 }
 
-bool PtyRun::ReadUntil(Stream& stream, std::string_view text) {
+bool PtyRun::ReadUntil(std::string_view text) {
     for (;;) {
-        const std::size_t at = stream.output.find(text, stream.cursor);
+        const std::size_t at = output_.find(text, cursor_);
         if (at != std::string::npos) {
-            stream.cursor = at + text.size();
+            cursor_ = at + text.size();
             return true;
         }
-        if (!ReadSome(stream)) {
+        if (!ReadSome()) {
             return false;
         }
     }
-}
-
-bool PtyRun::ReadUntil(std::string_view text) {
-    return ReadUntil(terminal_, text);
-}
-
-bool PtyRun::ReadPipeUntil(std::string_view text) {
-    return ReadUntil(pipe_, text);
 }
 
 void PtyRun::Wait() {
@@ -148,17 +135,10 @@ void PtyRun::Wait() {
 }
 
 std::string PtyRun::Finish() {
-    while (ReadSome(terminal_)) {
+    while (ReadSome()) {
     }
     Wait();
-    return terminal_.output;
-}
-
-std::string PtyRun::FinishPipe() {
-    while (ReadSome(pipe_)) {
-    }
-    Wait();
-    return pipe_.output;
+    return output_;
 }
 
 termios PtyRun::Mode() const {
@@ -176,12 +156,12 @@ void PtyRun::PauseOneMs() {
     nanosleep(&ms, nullptr);
 }
 
-bool IsCanonicalWithEcho(const termios& mode) {
-    return (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
-}
-
 bool IsKeyMode(const termios& mode) {
     return (mode.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool SameLocalModes(const termios& a, const termios& b) {
+    return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag;
 }
 
 }  // namespace tools_test

@@ -19,8 +19,6 @@ struct PtyOptions {
     // The terminal's mode at the start: raw (no echo, no line editing, signals from keys), or
     // canonical with echo, as a shell leaves it for the programs it starts.
     bool canonical = false;
-    // Standard output into a pipe instead of the terminal (read with ReadPipe...).
-    bool output_to_pipe = false;
     // The terminal's width in columns.
     unsigned short columns = 80;
 };
@@ -45,9 +43,6 @@ class PtyRun {
     bool ReadUntil(std::string_view text);
     // Reads to the end of the terminal's output and waits for the program; its whole output.
     std::string Finish();
-    // With output_to_pipe: the same for the pipe.
-    bool ReadPipeUntil(std::string_view text);
-    std::string FinishPipe();
 
     int exit_code() const { return exit_code_; }  // -1 when a signal ended the program
     int end_signal() const { return signal_; }    // the signal that ended it, or 0
@@ -68,28 +63,23 @@ class PtyRun {
     }
 
   private:
-    struct Stream {
-        int fd = -1;
-        std::string output;
-        std::size_t cursor = 0;
-    };
-    static bool ReadSome(Stream& stream);
-    static bool ReadUntil(Stream& stream, std::string_view text);
+    bool ReadSome();
     void Wait();
     static void PauseOneMs();
 
     pid_t pid_ = -1;
     int master_ = -1;
     int go_ = -1;
-    Stream terminal_;
-    Stream pipe_;
+    std::string output_;
+    std::size_t cursor_ = 0;  // where ReadUntil looks next
     bool waited_ = false;
     int exit_code_ = -1;
     int signal_ = 0;
 };
 
-// The mode a shell leaves for the programs it starts, and checks of a mode.
-bool IsCanonicalWithEcho(const termios& mode);
+// Checks of a terminal's mode.
 bool IsKeyMode(const termios& mode);  // non-canonical, no echo: FAHN reading keys
+// Whether the two have the same local and input modes (echo, line editing, signals from keys).
+bool SameLocalModes(const termios& a, const termios& b);
 
 }  // namespace tools_test
