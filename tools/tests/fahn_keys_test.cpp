@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPause = "Unterbrochen, Tastendruck f\x81r weiter...";
 // After a pause: back to the start of the line, and the line cleared.
 constexpr const char* kResume = "\r\x1b[K";
 

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPause = "Unterbrochen, Tastendruck f\x81r weiter...";
 constexpr const char* kFind = "    a.txt                            1  05.03.95  14:30  Jump?";
 
 std::string FahnDir() {

@@ -17,6 +17,8 @@ inline constexpr const char* kFahn = FAHN_PATH;
 inline constexpr const char* kRule =
     "-----Name------Orginal--Kompress--Verhaelt.------Datum---Zeit-------CRC---";
 inline constexpr const char* kTotalsRule = "              --------  --------   -----";
+// FAHN's pause text, code page 437.
+inline constexpr const char* kPause = "Unterbrochen, Tastendruck f\x81r weiter...";
 
 // The forms the programs write: DOS bytes in the C locale, UTF-8 in C.UTF-8, the locale's own
 // character set in de_DE.ISO-8859-1 (Latin1; see Latin1LocaleDir).
