@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -21,11 +22,17 @@ namespace {
 
 constexpr const char* kFind = "    a.txt                            1  05.03.95  14:30  Jump?";
 
+// A run in the tree at a terminal in the mode a shell leaves, in the C locale and UTC.
+PtyOptions AtTerminal(const TempTree& tree, std::vector<std::string> argv,
+                      std::vector<std::string> env = {}) {
+    env.insert(env.end(), {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin"});
+    return {std::move(argv), tree.root(), std::move(env), /*canonical=*/true};
+}
+
 PtyOptions Fahn(const TempTree& tree, std::vector<std::string> args,
                 std::vector<std::string> env = {}) {
     args.insert(args.begin(), kFahn);
-    env.insert(env.end(), {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin"});
-    return {args, tree.root(), env, /*canonical=*/true};
+    return AtTerminal(tree, std::move(args), std::move(env));
 }
 
 // Starts FAHN and waits for its first prompt, with the key mode on the terminal.
@@ -74,10 +81,9 @@ TEST(FahnEndings, EverySignalThatEndsGivesTheModeBack) {
 TEST(FahnEndings, IgnoredSignalsStayIgnored) {
     TempTree tree;
     tree.File("k/a.txt", "a");
-    PtyRun run({{"/bin/sh", "-c", R"(trap '' HUP INT QUIT TERM; exec "$0" -j 'k/*.txt')", kFahn},
-                tree.root(),
-                {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin", "FAHN_JUMP_FILE=" + tree.Path("jump")},
-                /*canonical=*/true});
+    PtyRun run(AtTerminal(
+        tree, {"/bin/sh", "-c", R"(trap '' HUP INT QUIT TERM; exec "$0" -j 'k/*.txt')", kFahn},
+        {"FAHN_JUMP_FILE=" + tree.Path("jump")}));
     ASSERT_TRUE(StartToFirstPrompt(run));
     for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         ASSERT_EQ(kill(run.pid(), sig), 0);
@@ -151,10 +157,7 @@ TEST(FahnEndings, JumpPromptsIntoAPipeNeedNoKey) {
     for (const char* name : {"a", "b", "c"}) {
         tree.File(std::string("k/") + name + ".txt", "a");
     }
-    PtyRun run({{"/bin/sh", "-c", R"("$0" -j 'k/*.txt' | cat)", kFahn},
-                tree.root(),
-                {"LC_ALL=C", "TZ=UTC", "PATH=/usr/bin:/bin"},
-                /*canonical=*/true});
+    PtyRun run(AtTerminal(tree, {"/bin/sh", "-c", R"("$0" -j 'k/*.txt' | cat)", kFahn}));
     const termios shell_mode = run.Mode();
     run.Start();
     EXPECT_EQ(
