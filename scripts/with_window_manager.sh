@@ -31,7 +31,9 @@ case $wm in
 esac
 wm_bus=()
 [ "$wm" = xfwm4 ] && wm_bus=(dbus-daemon)
-for tool in Xvfb "${wm_command[@]:0:1}" xprop "${session_bus[@]:3:1}" "${wm_bus[@]}"; do
+needed=(Xvfb "${wm_command[@]:0:1}" xprop "${wm_bus[@]}")
+[ ${#session_bus[@]} -gt 0 ] && needed+=(dbus-run-session)
+for tool in "${needed[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "with_window_manager.sh: $tool is not installed" >&2
         exit 77
