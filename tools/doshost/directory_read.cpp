@@ -29,8 +29,7 @@ void ListOpened(DirectoryRead& read, const dev_t* parent_dev, const ReadSettings
         return;
     }
     read.listing = std::make_unique<DirSearch>(read.fd);
-    read.searchable = read.listing->ok();
-    if (read.searchable) {
+    if (read.searchable()) {
         read.tracked = settings.mounts.MayBeReachedTwice(read.dev);
         PlanWork(read, settings, kCostPerBatch);
     }

@@ -33,8 +33,7 @@ struct FileBatch {
 struct DirectoryRead {
     int fd = -1;                 // the directory's handle; -1 when it could not be opened
     bool no_descriptor = false;  // not opened for want of descriptors: it may be read later
-    bool searchable = false;
-    bool tracked = false;  // on a device where a directory can be reached twice
+    bool tracked = false;        // on a device where a directory can be reached twice
     dev_t dev = 0;
     ino_t ino = 0;
     std::string path;  // as the walk shows it: the start directory's, then a name and "/" each
@@ -42,6 +41,8 @@ struct DirectoryRead {
     std::vector<EntryWork> work;         // one per entry
     std::vector<std::uint32_t> subdirs;  // entry indices of the subdirectories to walk
     std::vector<FileBatch> batches;
+
+    bool searchable() const { return listing != nullptr && listing->ok(); }
 };
 
 struct ReadSettings {

@@ -304,13 +304,13 @@ ReadAhead::Outcome ReadAhead::ReadDirectory(Job& job, Lock& lock, FileReader& re
         --jobs_left;
     }
     std::vector<std::shared_ptr<Node>> children;
-    if (read.searchable) {
+    if (read.searchable()) {
         const std::size_t first_batch = std::min(kChildBatch, read.subdirs.size());
         children = NewChildNodes(job.node, *read.listing, read.subdirs, 0, first_batch);
     }
     // A directory that leaves no work behind gives up its handle now, outside the lock.
     const bool needs_handle = parent == nullptr || jobs_left > 0 || !read.subdirs.empty();
-    if (read.fd >= 0 && (!read.searchable || !needs_handle)) {
+    if (read.fd >= 0 && (!read.searchable() || !needs_handle)) {
         close(read.fd);
         read.fd = -1;
     }
@@ -352,7 +352,7 @@ std::shared_ptr<Job> ReadAhead::Publish(const std::shared_ptr<Node>& node_ptr, D
                                         std::vector<std::shared_ptr<Node>> children,
                                         std::size_t jobs_left, bool printing) {
     Node& node = *node_ptr;
-    if (node.handle.retired || !read.searchable) {
+    if (node.handle.retired || !read.searchable()) {
         if (read.fd >= 0) {
             close(read.fd);
         }

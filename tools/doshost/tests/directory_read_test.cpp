@@ -64,7 +64,7 @@ TEST_F(DirectoryReadTest, FilesOfInterestInBatchesSubdirectoriesApart) {
     CostByName work;
     const MountTable mounts = MountTable::Current();
     const DirectoryRead read = ReadStartDirectory(root_, ReadSettings{work, mounts, true});
-    ASSERT_TRUE(read.searchable);
+    ASSERT_TRUE(read.searchable());
     ASSERT_EQ(read.listing->size(), 7u);
     // a-40 | b-30 (a batch holds 64) | d-100 (alone, it costs more) | e-1 f-2; s is a subdirectory.
     const std::vector<std::vector<std::uint32_t>> batches = {{0}, {1}, {3}, {4, 5}};
@@ -91,7 +91,7 @@ TEST_F(DirectoryReadTest, ASubdirectoryByItsParentsHandle) {
     struct stat st {};
     ASSERT_EQ(fstat(parent, &st), 0);
     const DirectoryRead read = ReadSubdirectory(parent, st.st_dev, "shown/", "s", settings);
-    EXPECT_TRUE(read.searchable);
+    EXPECT_TRUE(read.searchable());
     EXPECT_EQ(read.path, "shown/s/");
     EXPECT_EQ(work.dirs, std::vector<std::string>{"shown/s/"});
     ASSERT_EQ(stat((root_ + "s").c_str(), &st), 0);
@@ -100,13 +100,13 @@ TEST_F(DirectoryReadTest, ASubdirectoryByItsParentsHandle) {
     close(read.fd);
 
     const DirectoryRead missing = ReadSubdirectory(parent, st.st_dev, "", "none", settings);
-    EXPECT_FALSE(missing.searchable);
+    EXPECT_FALSE(missing.searchable());
     EXPECT_FALSE(missing.no_descriptor);
     {
         // Not "cannot be searched": it may be read once descriptors are free again.
         const HeldDescriptors all(0);
         const DirectoryRead later = ReadSubdirectory(parent, st.st_dev, "", "s", settings);
-        EXPECT_FALSE(later.searchable);
+        EXPECT_FALSE(later.searchable());
         EXPECT_TRUE(later.no_descriptor);
     }
     close(parent);
@@ -120,14 +120,14 @@ TEST_F(DirectoryReadTest, NoVirtualFileSystemFromAnotherOne) {
     struct stat st {};
     ASSERT_EQ(fstat(root, &st), 0);
     const DirectoryRead proc = ReadSubdirectory(root, st.st_dev, "/", "proc", settings);
-    EXPECT_FALSE(proc.searchable);
+    EXPECT_FALSE(proc.searchable());
     EXPECT_FALSE(proc.no_descriptor);
     if (proc.fd >= 0) {
         close(proc.fd);
     }
     close(root);
     const DirectoryRead start = ReadStartDirectory("/proc/", settings);
-    EXPECT_TRUE(start.searchable);  // a walk that starts on one stays on it
+    EXPECT_TRUE(start.searchable());  // a walk that starts on one stays on it
     close(start.fd);
 }
 
