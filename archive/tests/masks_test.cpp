@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 
 namespace arc {
@@ -49,17 +48,6 @@ const MaskCase kMaskCases[] = {
     {"", "A.ZIP", false, false},
     {"*.TXT;", "A.TXT", true, true},
     {"X.TXT;;*.ZIP", "A.ZIP", true, true},
-};
-
-TEST(MatchMaskList, FollowsTheVariantRules) {
-    for (const auto& c : kMaskCases) {
-        EXPECT_EQ(MatchMaskList(c.list, c.name), ARC_LISTER ? c.lister : c.finder)
-            << c.list << " vs " << c.name;
-    }
-}
-
-// Plain names and patterns mixed, in list order.
-const MaskCase kMatcherCases[] = {
     // Plain masks match their parts: "A." and "A" are the same name without extension.
     {"X.ZIP;A.;Y.ZIP", "a", true, true},
     {"A.B.C", "A.B.C", true, true},
@@ -81,15 +69,12 @@ const MaskCase kMatcherCases[] = {
     {"$.TXT", "ZIP.TXT", true, true},
 };
 
-// A matcher compiled once gives for every name what the list gives.
-TEST(MaskMatcher, AnswersLikeTheListForEveryName) {
-    const std::span<const MaskCase> tables[] = {kMaskCases, kMatcherCases};
-    for (const std::span<const MaskCase> table : tables) {
-        for (const MaskCase& c : table) {
-            const MaskMatcher matcher(c.list);
-            EXPECT_EQ(matcher.Matches(c.name), ARC_LISTER ? c.lister : c.finder)
-                << c.list << " vs " << c.name;
-        }
+// A list gives the same answer as text for one name and compiled once for many.
+TEST(MaskList, FollowsTheVariantRulesAsTextAndCompiled) {
+    for (const auto& c : kMaskCases) {
+        const bool want = ARC_LISTER ? c.lister : c.finder;
+        EXPECT_EQ(MatchMaskList(c.list, c.name), want) << c.list << " vs " << c.name;
+        EXPECT_EQ(MaskMatcher(c.list).Matches(c.name), want) << c.list << " vs " << c.name;
     }
 }
 
