@@ -1,7 +1,6 @@
 #include "archive_work.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <string>
@@ -71,9 +70,8 @@ std::vector<std::uint8_t> Zip(const std::vector<std::string>& names) {
 class Archives : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/tool_core_test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
+        dir_ = dos::MakeTestDirectory("tool_core_test");
+        ASSERT_FALSE(dir_.empty());
         Write("x.zip", Zip({"a", "skip1", "skip2", "b", "skip3"}));
         Write("y.zip", Zip({"skipA", "skipB", "c"}));
         Write("z.zip", {'n', 'o', '\n'});
@@ -81,14 +79,14 @@ class Archives : public ::testing::Test {
     void TearDown() override { dos::RemoveTree(dir_); }
 
     void Write(const std::string& file, const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream(dir_ + "/" + file, std::ios::binary)
+        std::ofstream(dir_ + file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
 
     // The steps of visiting every archive of the directory, with that many reading threads.
     std::vector<std::string> Visit(TestWork& work, unsigned threads, StepLog& log) const {
-        dos::TreeWalk walk(dir_ + "/", work, dos::WalkOptions{false, threads});
+        dos::TreeWalk walk(dir_, work, dos::WalkOptions{false, threads});
         dos::WalkEntry entry;
         while (walk.Next(entry)) {
             if (const auto* held = static_cast<const HeldArchive*>(entry.result.get())) {
@@ -98,7 +96,7 @@ class Archives : public ::testing::Test {
         return log.steps;
     }
 
-    std::string dir_;
+    std::string dir_;  // ends in "/"
 };
 
 // Held members: a run of members not kept is one step before the next kept one.
