@@ -2,7 +2,7 @@
 // the status is not 0, CloseArchive.
 //   zip_100k        ZIP, 100,000 stored members, walked by their local headers
 //   zip_100k_dd     the same with data descriptors (sizes from the central directory)
-//   lzh_10k         LZH, 10,000 members with level-2 headers (name and directory extensions)
+//   lzh_10k         LZH, 10,000 members with level-2 headers (name, directory and mode)
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using arc::test::Image;
 using arc::test::Member;
 
 const std::uint32_t kStamp = arc::test::Stamp(1994, 5, 6, 7, 8, 10);
@@ -40,25 +39,15 @@ std::vector<std::uint8_t> ZipImage(int members, int descriptor) {
     return arc::test::ZipArchive(list, descriptor);
 }
 
-// Level-2 headers as LHA writes them on Unix: common, file name and directory extensions.
+// Level-2 headers as LHa for UNIX writes them: header CRC, file name, directory, Unix mode.
 std::vector<std::uint8_t> LzhImage(int members) {
-    Image img;
+    std::vector<Member> list;
+    list.reserve(static_cast<std::size_t>(members));
     for (int i = 0; i < members; ++i) {
-        const std::string name = std::string("f").append(std::to_string(i)).append(".txt");
-        const std::string dir = "dir\xFF";
-        const std::string data(40, static_cast<char>('a' + i % 26));
-        const std::size_t total = 26 + 5 + (3 + name.size()) + (3 + dir.size());
-        img.U16(static_cast<std::uint32_t>(total)).Text("-lh0-");
-        img.U32(static_cast<std::uint32_t>(data.size()))
-            .U32(static_cast<std::uint32_t>(data.size()));
-        img.U32(760000000).U8(0x20).U8(2).U16(0x1234).U8('U').U16(5);
-        img.U8(0x00).U16(0).U16(static_cast<std::uint32_t>(3 + name.size()));
-        img.U8(0x01).Text(name).U16(static_cast<std::uint32_t>(3 + dir.size()));
-        img.U8(0x02).Text(dir).U16(0);
-        img.Text(data);
+        list.push_back({std::string("f").append(std::to_string(i)).append(".txt"),
+                        std::string(40, static_cast<char>('a' + i % 26)), 40, 0, 0x1234, '0'});
     }
-    img.U8(0);
-    return img.bytes();
+    return arc::test::LzhLevel2Archive(list, 760000000, "dir\xFF", 'U');
 }
 
 struct Files {
