@@ -99,8 +99,11 @@ void Jump(int dir_fd) {
 // The member's whole name in code page 437, as the masks see it: a name is matched whole, so
 // that a find is never missed because its shown name was cut to 12 characters.
 std::string MemberDosName(const arc::ArcEntry& member) {
-    const std::string whole = arc::WholeName(member);
-    return member.NameIsUtf8 ? dos::Cp437FromUtf8(whole, '\x7F') : whole;
+    std::string whole = arc::WholeName(member);
+    if (member.NameIsUtf8) {
+        whole = dos::Cp437FromUtf8(whole, '\x7F');
+    }
+    return whole;
 }
 
 // What the walk's reading threads find out about a file for the search: the details of a file
