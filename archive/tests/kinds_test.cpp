@@ -13,6 +13,7 @@ namespace arc {
 namespace {
 
 using test::Image;
+using test::kEveryKind;
 
 // A file that fails the test if anything reads it.
 ArchiveFile EmptyFile() {
@@ -43,9 +44,6 @@ const PathCase kPathCases[] = {
     {"release-1.2.3.zip", kKindZip, kKindZip},
     {"README", kKindNone, kKindNone},
 };
-
-// Every kind allowed, every self-extractor row tried.
-constexpr KindSettings kEveryKind{kAllKinds, kAllKinds};
 
 TEST(DetectKind, ByExtensionWithoutReading) {
     const ArchiveReader reader(kEveryKind);

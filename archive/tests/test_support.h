@@ -5,9 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "arc/kinds.h"
 #include "image_builder.h"
 
 namespace arc::test {
+
+// Every kind allowed, every self-extractor row tried.
+inline constexpr KindSettings kEveryKind{kAllKinds, kAllKinds};
 
 inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 

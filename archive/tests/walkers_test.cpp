@@ -16,6 +16,7 @@ namespace arc {
 namespace {
 
 using test::Image;
+using test::kEveryKind;
 using test::Member;
 using test::Stamp;
 
@@ -23,9 +24,6 @@ struct Listing {
     std::vector<ArcEntry> Entries;
     std::uint8_t Status = 0;  // ArcError after the last step
 };
-
-// Every kind allowed, every self-extractor row tried.
-constexpr KindSettings kEveryKind{kAllKinds, kAllKinds};
 
 // Opens, walks while the status is 0, closes: the calling order of both tools.
 template <typename OpenFn>
