@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "clock_window.h"
+#include "dispatcher_fixture.h"
 #include "list_file.h"
 #include "list_save.h"
 #include "program_start.h"
@@ -32,15 +33,10 @@ class NoColours : public ColourChooser {
 EntryList FullListWithDue(int due, const DateTime& at) {
     EntryList list;
     for (int i = 0; list.Count() < EntryList::kMaxCapacity; ++i) {
-        ScheduleEntry e;
+        ScheduleEntry e =
+            testing::MakeEntry(i < due ? "/bin/true" : "/bin/false", testing::Kind::Program,
+                               testing::CatchUp::Last, kDays, 1, at);
         e.Description = "Eintrag " + std::to_string(i);
-        e.Command = i < due ? "/bin/true" : "/bin/false";
-        e.Weekdays.fill(true);
-        e.CatchUpLast = true;
-        e.IsProgram = true;
-        e.IntervalCount = 1;
-        e.IntervalUnit = kDays;
-        e.FirstRun = e.NextRun = at;
         if (i >= due) {
             e.NextRun.AddDays(1);
         }

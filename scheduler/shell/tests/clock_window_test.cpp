@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dispatcher_fixture.h"
 #include "due_run_dispatcher.h"
 #include "entry_editor_dialog.h"
 #include "installation.h"
@@ -272,15 +273,8 @@ TEST_F(ClockWindowTest, FirstInstanceRemovesWhatInterruptedSavesLeft) {
 // A program entry on every weekday without catch-up, every `minutes` minutes from 8:00 on
 // 6 May 1996.
 ScheduleEntry NoCatchUpEntry(int minutes) {
-    ScheduleEntry e;
-    e.Description = e.Command = "/usr/bin/true";
-    e.Weekdays.fill(true);
-    e.CatchUpNone = true;
-    e.IsProgram = true;
-    e.IntervalCount = static_cast<std::int16_t>(minutes);
-    e.IntervalUnit = kMinutes;
-    e.FirstRun = e.NextRun = DateTime(6, 5, 1996, 8, 0, 0);
-    return e;
+    return testing::MakeEntry("/usr/bin/true", testing::Kind::Program, testing::CatchUp::None,
+                              kMinutes, minutes, DateTime(6, 5, 1996, 8, 0, 0));
 }
 
 // A resume six hours later (the clock jumps between two ticks): an entry without catch-up does
@@ -674,15 +668,8 @@ TEST_F(ClockWindowTest, AnEndOutsideAnyEventLoopLeavesTheNextMenuOpen) {
 
 // A daily program entry on every weekday, catch-up "letzte".
 ScheduleEntry ProgramEntry(const std::string& command, const DateTime& next) {
-    ScheduleEntry e;
-    e.Description = e.Command = command;
-    e.Weekdays.fill(true);
-    e.CatchUpLast = true;
-    e.IsProgram = true;
-    e.IntervalCount = 1;
-    e.IntervalUnit = kDays;
-    e.FirstRun = e.NextRun = next;
-    return e;
+    return testing::MakeEntry(command, testing::Kind::Program, testing::CatchUp::Last, kDays, 1,
+                              next);
 }
 
 // An entry without catch-up, every minute, in a list file with a damaged record.
