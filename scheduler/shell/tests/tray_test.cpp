@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "clock_face.h"
+#include "dispatcher_fixture.h"
 #include "due_run_dispatcher.h"
 #include "list_file.h"
 
@@ -378,15 +379,10 @@ TEST_F(TrayTest, DueMessageIsAlsoADesktopNotification) {
         DesktopServices services(arguments);
         ASSERT_TRUE(services.Ready());
         EntryList entries;
-        ScheduleEntry entry;
+        ScheduleEntry entry =
+            testing::MakeEntry("Sicherung <jetzt> & los", testing::Kind::Message,
+                               testing::CatchUp::Last, kDays, 1, DateTime(6, 5, 1996, 9, 5, 0));
         entry.Description = "Sicherung";
-        entry.Command = "Sicherung <jetzt> & los";
-        entry.IsMessage = true;
-        entry.CatchUpLast = true;
-        entry.IntervalCount = 1;
-        entry.IntervalUnit = kDays;
-        entry.Weekdays.fill(true);
-        entry.FirstRun = entry.NextRun = DateTime(6, 5, 1996, 9, 5, 0);
         ASSERT_TRUE(entries.Append(entry));
         testing::RecordingBoxes boxes;
         SaveEntryList(entries, install.listFile().string(), boxes, cursors);
